@@ -1,0 +1,69 @@
+# Shared build settings and the helpers that give every top folder one
+# library target with an include root of its own.
+
+set(QL_WARNINGS -Wall -Wextra -Werror -Wno-missing-field-initializers)
+# Single precision arithmetic must round the same in every build.
+set(QL_FLOAT -ffp-contract=off)
+
+set(QL_SANITIZE "" CACHE STRING "Sanitizers: address,undefined or thread")
+if(QL_SANITIZE)
+  add_compile_options(-fsanitize=${QL_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=${QL_SANITIZE})
+endif()
+
+# Each library's headers are reachable only as <folder>/..., through a
+# private include root that holds a link to the folder. A target that does
+# not link a layer cannot include it.
+function(ql_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${name} STATIC ${srcs})
+  set(inc ${CMAKE_BINARY_DIR}/include/${name})
+  file(MAKE_DIRECTORY ${inc})
+  if(NOT EXISTS ${inc}/${name})
+    file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${inc}/${name} SYMBOLIC)
+  endif()
+  target_include_directories(${name} PUBLIC ${inc})
+  target_compile_options(${name} PRIVATE ${QL_WARNINGS} ${QL_FLOAT})
+  target_compile_options(${name} PUBLIC ${QL_FLOAT})
+  foreach(dep ${ARG_DEPS})
+    if(TARGET ${dep} AND NOT dep MATCHES "::")
+      get_target_property(kind ${dep} TYPE)
+    else()
+      set(kind "")
+    endif()
+    # Classes register themselves from static initialisers, so project
+    # libraries are linked whole.
+    if(kind STREQUAL "STATIC_LIBRARY")
+      target_link_libraries(${name} PUBLIC "$<LINK_LIBRARY:WHOLE_ARCHIVE,${dep}>")
+    else()
+      target_link_libraries(${name} PUBLIC ${dep})
+    endif()
+  endforeach()
+  target_link_libraries(${name} PRIVATE ${ARG_PRIVATE_DEPS})
+endfunction()
+
+# Links project libraries whole into an executable.
+function(ql_link_whole target)
+  foreach(lib ${ARGN})
+    target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+  endforeach()
+endfunction()
+
+# One GoogleTest binary per folder of tests/. LABELS threaded marks binaries
+# that run again under ThreadSanitizer.
+function(ql_test_folder name)
+  cmake_parse_arguments(ARG "THREADED" "" "LIBS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${name} ${srcs})
+  target_compile_options(${name} PRIVATE ${QL_WARNINGS} ${QL_FLOAT})
+  ql_link_whole(${name} ${ARG_LIBS})
+  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${name} PRIVATE QL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  set(label unit)
+  if(ARG_THREADED)
+    set(label threaded)
+    add_dependencies(threaded_tests ${name})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${label})
+endfunction()

@@ -1,0 +1,196 @@
+#include "gameengine/core/scene_loader.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "gameengine/core/class_registry.h"
+#include "gameengine/core/errors.h"
+#include "gameengine/core/field.h"
+#include "gameengine/core/game_object.h"
+#include "gameengine/core/log.h"
+#include "gameengine/core/runtime.h"
+#include "gameengine/core/scene.h"
+
+namespace ge {
+namespace {
+
+std::string ReadFileLimited(const std::filesystem::path& file) {
+    std::error_code ec;
+    auto size = std::filesystem::file_size(file, ec);
+    if (ec)
+        throw ContentException(file.string() + ": cannot read: " + ec.message());
+    if (size > SceneLoader::kMaxFileBytes)
+        throw ContentException(file.string() + ": file too large");
+    std::ifstream in(file, std::ios::binary);
+    std::string text(size, '\0');
+    if (!in.read(text.data(), static_cast<std::streamsize>(size)))
+        throw ContentException(file.string() + ": cannot read");
+    return text;
+}
+
+void ParseDocument(pugi::xml_document& doc, std::string_view text, const std::string& source) {
+    auto res = doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
+    if (!res) {
+        throw ContentException(source + ": XML error at byte " + std::to_string(res.offset) + ": " +
+                               res.description());
+    }
+}
+
+void ReadTransform(const pugi::xml_node& n, Transform& t, LoadContext& ctx) {
+    auto vec = [&](const char* attr, Vector3 fallback) {
+        auto a = n.attribute(attr);
+        if (!a)
+            return fallback;
+        float f[3] = {0, 0, 0};
+        int c;
+        if (!detail::ParseFloats(a.value(), f, 2, 3, c))
+            ctx.Fail(std::string("transform ") + attr + " is not 'x y [z]': '" + a.value() + "'");
+        return Vector3(f[0], f[1], f[2]);
+    };
+    t.SetLocalPosition(vec("position", t.localPosition()));
+    t.SetLocalEulerAngles(vec("rotation", t.localEulerAngles()));
+    t.SetLocalScale(vec("scale", t.localScale()));
+}
+
+std::unique_ptr<Scene> BuildScene(Runtime& rt, const std::string& name,
+                                  const pugi::xml_document& doc, const std::string& source) {
+    auto root = doc.child("scene");
+    if (!root)
+        throw ContentException(source + ": the root element is not <scene>");
+    auto scene = std::make_unique<Scene>(rt, name, false);
+    for (auto node : root.children("node")) {
+        LoadContext ctx(source);
+        // Each root node resolves paths against itself.
+        GameObject* go = SceneLoader::BuildNode(node, *scene, nullptr, ctx);
+        ctx.root = go;
+        ctx.RunDeferred();
+    }
+    return scene;
+}
+
+}  // namespace
+
+GameObject* SceneLoader::BuildNode(const pugi::xml_node& node, Scene& scene, Transform* parent,
+                                   LoadContext& ctx) {
+    std::string name = node.attribute("name").as_string("GameObject");
+    GameObject* go = parent ? GameObject::Create(name, parent) : GameObject::Create(scene, name);
+    if (!ctx.root)
+        ctx.root = go;
+    if (auto a = node.attribute("active")) {
+        bool v;
+        if (!detail::ParseBool(a.value(), v))
+            ctx.Fail("node '" + name + "': active is not true or false");
+        go->SetActive(v);
+    }
+    if (auto a = node.attribute("layer"))
+        go->SetLayer(a.as_int());
+    if (auto a = node.attribute("tag"))
+        go->SetTag(a.value());
+
+    for (auto child : node.children()) {
+        std::string_view tag = child.name();
+        if (tag == "transform") {
+            ReadTransform(child, *go->transform(), ctx);
+        } else if (tag == "component") {
+            std::string type = child.attribute("type").value();
+            const ClassInfo* info = ClassRegistry::Instance().FindAny(type);
+            if (!info || !info->isComponent || !info->createObject) {
+                ctx.Fail("node '" + name + "': unknown component class '" + type + "'");
+            }
+            Component* c = go->AddComponent(*info);
+            if (auto a = child.attribute("enabled")) {
+                if (auto* b = dynamic_cast<Behaviour*>(c))
+                    b->SetEnabled(a.as_bool(true));
+            }
+            for (auto f : child.children("field")) {
+                std::string fname = f.attribute("name").value();
+                const FieldInfo* fi = info->FindField(fname);
+                if (!fi || !fi->read)
+                    ctx.Fail("node '" + name + "': class '" + type + "' has no field '" + fname +
+                             "'");
+                fi->read(*c, f, ctx);
+            }
+        } else if (tag == "node") {
+            BuildNode(child, scene, go->transform(), ctx);
+        } else if (child.type() == pugi::node_element) {
+            ctx.Fail("node '" + name + "': unexpected element <" + std::string(tag) + ">");
+        }
+    }
+    return go;
+}
+
+std::unique_ptr<Scene> SceneLoader::Load(Runtime& rt, const std::string& name) {
+    auto path = rt.ScenePath(name);
+    std::error_code ec;
+    if (name.empty() || name.find('/') != std::string::npos ||
+        name.find("..") != std::string::npos || !std::filesystem::is_regular_file(path, ec)) {
+        throw ArgumentException("Scene '" + name + "' couldn't be loaded: no scene file " +
+                                path.string());
+    }
+    std::string text = ReadFileLimited(path);
+    pugi::xml_document doc;
+    ParseDocument(doc, text, path.string());
+    return BuildScene(rt, name, doc, path.string());
+}
+
+void SceneLoader::LoadAsync(Runtime& rt, const std::string& name,
+                            std::function<void(std::unique_ptr<Scene>)> done) {
+    auto path = rt.ScenePath(name);
+    std::error_code ec;
+    if (name.empty() || name.find('/') != std::string::npos ||
+        name.find("..") != std::string::npos || !std::filesystem::is_regular_file(path, ec)) {
+        throw ArgumentException("Scene '" + name + "' couldn't be loaded: no scene file " +
+                                path.string());
+    }
+    Runtime* target = &rt;
+    // The runtime joins its workers before it goes, so target outlives the job.
+    rt.RunInBackground([target, name, path, done = std::move(done)]() mutable {
+        auto doc = std::make_shared<pugi::xml_document>();
+        std::string error;
+        try {
+            std::string text = ReadFileLimited(path);
+            ParseDocument(*doc, text, path.string());
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        target->Post([target, name, path, doc, error, done = std::move(done)]() mutable {
+            if (!error.empty()) {
+                Log::Error("scene '" + name + "' failed to load: " + error);
+                return;
+            }
+            try {
+                done(BuildScene(*target, name, *doc, path.string()));
+            } catch (const std::exception& e) {
+                Log::Error("scene '" + name + "' failed to load: " + e.what());
+            }
+        });
+    });
+}
+
+GameObject* SceneLoader::LoadTemplateText(Runtime& rt, std::string_view text,
+                                          const std::string& sourceName) {
+    pugi::xml_document doc;
+    ParseDocument(doc, text, sourceName);
+    auto node = doc.child("node");
+    if (!node)
+        throw ContentException(sourceName + ": the root element is not <node>");
+    LoadContext ctx(sourceName);
+    GameObject* root = nullptr;
+    try {
+        root = BuildNode(node, rt.assetScene(), nullptr, ctx);
+        ctx.root = root;
+        ctx.RunDeferred();
+    } catch (...) {
+        if (ctx.root)
+            rt.DestroyImmediate(ctx.root);
+        throw;
+    }
+    return root;
+}
+
+GameObject* SceneLoader::LoadTemplate(Runtime& rt, const std::filesystem::path& file,
+                                      const std::string& sourceName) {
+    return LoadTemplateText(rt, ReadFileLimited(file), sourceName);
+}
+
+}  // namespace ge

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds every target with AddressSanitizer and
+# UndefinedBehaviorSanitizer, runs every test, then builds the benchmarks.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")"
+tools/setup/ensure-deps.sh
+
+jobs=$(nproc)
+cmake --preset debug >/dev/null
+cmake --build --preset debug -j "$jobs"
+ctest --preset debug -j "$jobs"
+
+# The threaded parts again under ThreadSanitizer.
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan -j "$jobs" --target threaded_tests
+ctest --preset tsan -j "$jobs"
+
+# Benchmarks are built (not timed) so they never rot.
+cmake --preset release >/dev/null
+cmake --build --preset release -j "$jobs" --target benchmarks app

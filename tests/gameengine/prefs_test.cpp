@@ -1,0 +1,528 @@
+#include "gameengine/prefs/preference_store.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <limits>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "gameengine/core/errors.h"
+#include "gameengine/core/log.h"
+
+namespace ge {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Value = std::variant<int, float, std::string>;
+
+// Defaults no case stores, so a read that wrongly falls back is visible.
+constexpr int kIntDefault = -424242;
+constexpr float kFloatDefault = -4242.25f;
+const std::string kStringDefault = "<default>";
+
+std::string Describe(const Value& v) {
+    std::ostringstream out;
+    if (auto* i = std::get_if<int>(&v))
+        out << "int " << *i;
+    if (auto* f = std::get_if<float>(&v))
+        out << "float " << *f;
+    if (auto* s = std::get_if<std::string>(&v))
+        out << "string \"" << s->substr(0, 40) << "\"";
+    return out.str();
+}
+
+void Set(PreferenceStore& store, const std::string& key, const Value& v) {
+    if (auto* i = std::get_if<int>(&v))
+        store.SetInt(key, *i);
+    if (auto* f = std::get_if<float>(&v))
+        store.SetFloat(key, *f);
+    if (auto* s = std::get_if<std::string>(&v))
+        store.SetString(key, *s);
+}
+
+// The key reads back as exactly `v` through its own getter (floats bit for
+// bit) and as the default through the other two.
+void ExpectHolds(const PreferenceStore& store, const std::string& key, const Value& v) {
+    SCOPED_TRACE("key \"" + key.substr(0, 40) + "\" = " + Describe(v));
+    EXPECT_TRUE(store.HasKey(key));
+    const int i = store.GetInt(key, kIntDefault);
+    const float f = store.GetFloat(key, kFloatDefault);
+    const std::string s = store.GetString(key, kStringDefault);
+    EXPECT_EQ(i, std::holds_alternative<int>(v) ? std::get<int>(v) : kIntDefault);
+    EXPECT_EQ(std::bit_cast<uint32_t>(f),
+              std::bit_cast<uint32_t>(std::holds_alternative<float>(v) ? std::get<float>(v)
+                                                                       : kFloatDefault));
+    EXPECT_EQ(s,
+              std::holds_alternative<std::string>(v) ? std::get<std::string>(v) : kStringDefault);
+}
+
+void ExpectAbsent(const PreferenceStore& store, const std::string& key) {
+    SCOPED_TRACE("key \"" + key + "\"");
+    EXPECT_FALSE(store.HasKey(key));
+    EXPECT_EQ(store.GetInt(key, kIntDefault), kIntDefault);
+    EXPECT_EQ(store.GetFloat(key, kFloatDefault), kFloatDefault);
+    EXPECT_EQ(store.GetString(key, kStringDefault), kStringDefault);
+}
+
+std::optional<std::string> ReadBytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteBytes(const fs::path& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+
+void Sql(const fs::path& file, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+class PreferenceStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "prefs-test-XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir_ = tmpl;
+        file_ = dir_ / "prefs.db";
+    }
+    void TearDown() override {
+        std::error_code ec;
+        for (auto& e : fs::recursive_directory_iterator(dir_, ec)) {
+            fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+        }
+        fs::remove_all(dir_, ec);
+    }
+
+    // Everything a store has moved aside in the test folder.
+    std::vector<fs::path> Aside() const {
+        std::vector<fs::path> out;
+        for (auto& e : fs::directory_iterator(dir_)) {
+            if (e.path().filename().string().find(".corrupt-") != std::string::npos) {
+                out.push_back(e.path());
+            }
+        }
+        return out;
+    }
+
+    fs::path dir_;
+    fs::path file_;
+};
+
+TEST_F(PreferenceStoreTest, RoundTripsEveryTypeAndOddKeysAcrossReopen) {
+    const std::vector<std::pair<std::string, Value>> cases = {
+        {"volume", 0.75f},
+        {"int.max", INT_MAX},
+        {"int.min", INT_MIN},
+        {"zero", 0},
+        {"float.negzero", -0.0f},
+        {"float.nan", std::numeric_limits<float>::quiet_NaN()},
+        {"float.-inf", -std::numeric_limits<float>::infinity()},
+        {"float.denorm", std::numeric_limits<float>::denorm_min()},
+        {"float.max", std::numeric_limits<float>::max()},
+        {"name", std::string("Player One")},
+        {"empty.value", std::string()},
+        {"", 7},
+        {"it's \"quoted\"", std::string("o'clock \"x\" ''")},
+        {"semi;colon", std::string("x'); DROP TABLE prefs; --")},
+        {"%_*?[like]", std::string("%_")},
+        {"ключ 🎮 日本", std::string("значение ✓ 🎮")},
+        {" spaced\tkey\n", std::string("\r\n\t trailing ")},
+        {std::string(3000, 'k'), std::string(200000, 'v')},
+    };
+    {
+        PreferenceStore store(file_);
+        EXPECT_EQ(store.path(), file_);
+        for (auto& [key, value] : cases)
+            ExpectAbsent(store, key);
+        for (auto& [key, value] : cases)
+            Set(store, key, value);
+        for (auto& [key, value] : cases)
+            ExpectHolds(store, key, value);
+        store.Save();
+    }
+    LogCapture log;
+    PreferenceStore store(file_);
+    for (auto& [key, value] : cases)
+        ExpectHolds(store, key, value);
+    ExpectAbsent(store, "missing");
+    // A healthy store must never be taken for a corrupt one.
+    EXPECT_EQ(log.Count(LogLevel::Warning), 0u);
+    EXPECT_TRUE(Aside().empty());
+}
+
+TEST_F(PreferenceStoreTest, SettingAnotherTypeReplacesAndWrongTypeReadsGiveTheDefault) {
+    // Each step must survive a reopen, including those that change only the
+    // bits of a float or set a value equal to the previous one.
+    const Value steps[] = {
+        5,
+        6,
+        2.5f,
+        0.0f,
+        -0.0f,
+        std::numeric_limits<float>::quiet_NaN(),
+        std::string("s"),
+        std::string(),
+        -1,
+        std::string("7"),
+        1.0f,
+        1,
+    };
+    for (const Value& v : steps) {
+        {
+            PreferenceStore store(file_);
+            Set(store, "k", v);
+            ExpectHolds(store, "k", v);
+        }
+        PreferenceStore store(file_);
+        ExpectHolds(store, "k", v);
+    }
+}
+
+TEST_F(PreferenceStoreTest, DeleteKeyAndDeleteAllPersist) {
+    {
+        PreferenceStore store(file_);
+        store.SetInt("a", 1);
+        store.SetFloat("b", 2.0f);
+        store.SetString("c", "three");
+        store.DeleteKey("b");
+        store.DeleteKey("never.set");
+        ExpectAbsent(store, "b");
+        // Same value as before the delete: the write must not be skipped.
+        store.SetInt("again", 9);
+        store.DeleteKey("again");
+        store.SetInt("again", 9);
+    }
+    {
+        PreferenceStore store(file_);
+        ExpectHolds(store, "a", 1);
+        ExpectAbsent(store, "b");
+        ExpectHolds(store, "c", std::string("three"));
+        ExpectHolds(store, "again", 9);
+        store.DeleteAll();
+        for (const char* key : {"a", "c", "again"})
+            ExpectAbsent(store, key);
+    }
+    {
+        PreferenceStore store(file_);
+        for (const char* key : {"a", "c", "again"})
+            ExpectAbsent(store, key);
+        store.SetInt("a", 1);
+    }
+    PreferenceStore store(file_);
+    ExpectHolds(store, "a", 1);
+}
+
+TEST_F(PreferenceStoreTest, CreatesParentFolders) {
+    const fs::path nested = dir_ / "a" / "b" / "c" / "prefs.db";
+    {
+        PreferenceStore store(nested);
+        store.SetString("k", "v");
+    }
+    PreferenceStore store(nested);
+    ExpectHolds(store, "k", std::string("v"));
+}
+
+void ExpectSystemErrorNaming(const fs::path& file) {
+    try {
+        PreferenceStore store(file);
+        ADD_FAILURE() << "opened " << file;
+    } catch (const SystemException& e) {
+        EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();
+    }
+}
+
+TEST_F(PreferenceStoreTest, ThrowsNamingThePathWhenTheFolderCannotBeMade) {
+    EXPECT_THROW(PreferenceStore(fs::path()), ArgumentException);
+    // A regular file where the folder should be.
+    WriteBytes(dir_ / "blocker", "x");
+    ExpectSystemErrorNaming(dir_ / "blocker" / "prefs.db");
+}
+
+TEST_F(PreferenceStoreTest, ThrowsNamingThePathWhenTheFolderIsReadOnly) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root writes into read-only folders";
+    const fs::path locked = dir_ / "locked";
+    fs::create_directory(locked);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    ExpectSystemErrorNaming(locked / "prefs.db");
+}
+
+// A bad file made in place; returns its bytes (none for a folder) so the
+// moved-aside copy can be compared with what was there.
+struct BadStore {
+    const char* name;
+    std::optional<std::string> (*make)(const fs::path& file);
+    bool needsNonRoot;
+};
+
+// Large enough to span many pages, so cutting it loses part of the tree.
+void RealStore(const fs::path& file) {
+    PreferenceStore store(file);
+    for (int i = 0; i < 300; ++i) {
+        store.SetString("key." + std::to_string(i),
+                        std::string(200, static_cast<char>('a' + i % 26)));
+    }
+}
+
+const BadStore kBadStores[] = {
+    {"GarbageWithSideFiles",
+     [](const fs::path& file) -> std::optional<std::string> {
+         std::string bytes;
+         std::mt19937 rng(7);
+         for (int i = 0; i < 8192; ++i)
+             bytes.push_back(static_cast<char>(rng()));
+         WriteBytes(file, bytes);
+         WriteBytes(file.native() + "-wal", "not a log");
+         WriteBytes(file.native() + "-shm", std::string(32768, '\x5a'));
+         return bytes;
+     },
+     false},
+    {"TruncatedRealStore",
+     [](const fs::path& file) -> std::optional<std::string> {
+         RealStore(file);
+         fs::resize_file(file, fs::file_size(file) / 2);
+         return ReadBytes(file);
+     },
+     false},
+    {"Directory",
+     [](const fs::path& file) -> std::optional<std::string> {
+         fs::create_directory(file);
+         WriteBytes(file / "inside", "x");
+         return std::nullopt;
+     },
+     false},
+    {"ForeignDatabase",
+     [](const fs::path& file) -> std::optional<std::string> {
+         Sql(file,
+             "CREATE TABLE users (id INTEGER PRIMARY KEY, name TEXT);"
+             "INSERT INTO users (name) VALUES ('someone');");
+         return ReadBytes(file);
+     },
+     false},
+    {"NewerSchema",
+     [](const fs::path& file) -> std::optional<std::string> {
+         RealStore(file);
+         Sql(file, "PRAGMA user_version = 99");
+         return ReadBytes(file);
+     },
+     false},
+    {"Unreadable",
+     [](const fs::path& file) -> std::optional<std::string> {
+         RealStore(file);
+         auto bytes = ReadBytes(file);
+         fs::permissions(file, fs::perms::none);
+         return bytes;
+     },
+     true},
+};
+
+class PreferenceStoreBadFileTest : public PreferenceStoreTest,
+                                   public ::testing::WithParamInterface<BadStore> {};
+
+TEST_P(PreferenceStoreBadFileTest, IsMovedAsideWithAWarningAndAFreshStoreStarts) {
+    const BadStore& bad = GetParam();
+    if (bad.needsNonRoot && geteuid() == 0)
+        GTEST_SKIP() << "root reads any file";
+    const std::optional<std::string> bytes = bad.make(file_);
+    std::vector<std::pair<std::string, std::string>> sides;
+    for (const char* suffix : {"-wal", "-shm"}) {
+        if (auto side = ReadBytes(file_.native() + suffix))
+            sides.emplace_back(suffix, *side);
+    }
+
+    {
+        LogCapture log;
+        std::optional<PreferenceStore> store;
+        EXPECT_NO_THROW(store.emplace(file_));
+        ASSERT_TRUE(store);
+        ExpectAbsent(*store, "key.0");
+        store->SetString("probe", "fresh");
+
+        const auto aside = Aside();
+        ASSERT_EQ(aside.size(), 1 + sides.size());
+        const fs::path moved = *std::min_element(aside.begin(), aside.end());
+        EXPECT_EQ(log.Count(LogLevel::Warning), 1u);
+        EXPECT_TRUE(log.Contains(file_.string()));
+        EXPECT_TRUE(log.Contains(moved.string())) << log.lines().front();
+        if (bytes) {
+            fs::permissions(moved, fs::perms::owner_read, fs::perm_options::add);
+            EXPECT_EQ(ReadBytes(moved), bytes) << "the old file must be kept as it was";
+        } else {
+            EXPECT_TRUE(fs::exists(moved / "inside"));
+        }
+        // The log may hold the latest writes and must be kept byte for byte;
+        // the shared-memory index is rebuilt from it, so only its move counts.
+        for (auto& [suffix, content] : sides) {
+            auto kept = ReadBytes(moved.native() + suffix);
+            ASSERT_TRUE(kept) << suffix;
+            if (suffix == std::string("-wal")) {
+                EXPECT_EQ(kept, content);
+            }
+        }
+    }
+
+    LogCapture log;
+    PreferenceStore store(file_);
+    ExpectHolds(store, "probe", std::string("fresh"));
+    EXPECT_EQ(log.Count(LogLevel::Warning), 0u);
+    EXPECT_EQ(Aside().size(), 1 + sides.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(, PreferenceStoreBadFileTest, ::testing::ValuesIn(kBadStores),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// What the killed writer stores at step i; the types rotate so every kind of
+// row is caught mid-commit.
+std::string KillKey(int round, int i) {
+    return "r" + std::to_string(round) + "." + std::to_string(i);
+}
+Value KillValue(int i) {
+    switch (i % 3) {
+        case 0:
+            return i;
+        case 1:
+            return static_cast<float>(i) + 0.5f;
+        default:
+            return "value " + std::to_string(i) + " 'quoted'";
+    }
+}
+
+bool ReadIndex(int fd, int32_t& out) {
+    char* p = reinterpret_cast<char*>(&out);
+    size_t got = 0;
+    while (got < sizeof out) {
+        ssize_t n = read(fd, p + got, sizeof out - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        got += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The child writes until it is killed; each write is reported only after it
+// returned, so every reported index must be on disk.
+[[noreturn]] void KilledWriter(const fs::path& file, int round, int fd) {
+    try {
+        PreferenceStore store(file);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (int32_t i = 0; std::chrono::steady_clock::now() < deadline; ++i) {
+            Set(store, KillKey(round, i), KillValue(i));
+            store.SetInt("last", i);
+            if (write(fd, &i, sizeof i) != sizeof i)
+                _exit(4);
+        }
+        _exit(3);
+    } catch (...) {
+        _exit(2);
+    }
+}
+
+TEST_F(PreferenceStoreTest, KilledWriterLosesNoReportedWrite) {
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    std::vector<int32_t> reportedPerRound;
+    for (int round = 0; round < 4; ++round) {
+        const int killAfter = std::uniform_int_distribution<int>(1, 400)(rng);
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(fds[0]);
+            KilledWriter(file_, round, fds[1]);
+        }
+        close(fds[1]);
+
+        int32_t last = -1, index;
+        int count = 0;
+        bool inOrder = true;
+        while (ReadIndex(fds[0], index)) {
+            inOrder = inOrder && index == last + 1;
+            last = index;
+            if (++count == killAfter)
+                kill(pid, SIGKILL);
+        }
+        close(fds[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            << "the writer was not killed mid-stream; exit status " << status;
+        ASSERT_TRUE(inOrder);
+        ASSERT_GE(last, killAfter - 1);
+        reportedPerRound.push_back(last);
+
+        // Earlier rounds must survive the later kills as well.
+        PreferenceStore store(file_);
+        for (int r = 0; r <= round; ++r) {
+            SCOPED_TRACE("round " + std::to_string(r) + ", last reported " +
+                         std::to_string(reportedPerRound[r]));
+            for (int i = 0; i <= reportedPerRound[r]; ++i) {
+                ExpectHolds(store, KillKey(r, i), KillValue(i));
+            }
+            // At most the one write in flight when the kill came is extra.
+            EXPECT_FALSE(store.HasKey(KillKey(r, reportedPerRound[r] + 2)));
+        }
+        EXPECT_GE(store.GetInt("last", -1), last);
+        EXPECT_LE(store.GetInt("last", -1), last + 1);
+        if (HasFailure())
+            return;
+    }
+}
+
+TEST_F(PreferenceStoreTest, CallsFromOtherThreadsDoNotCorruptTheStore) {
+    constexpr int kThreads = 4, kWrites = 100;
+    {
+        PreferenceStore store(file_);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&store, t] {
+                for (int i = 0; i < kWrites; ++i) {
+                    const std::string key = "t" + std::to_string(t) + "." + std::to_string(i);
+                    store.SetString(key, key);
+                    store.SetInt("shared", i);
+                    (void)store.GetString(key);
+                    (void)store.HasKey("shared");
+                }
+            });
+        }
+        for (auto& th : threads)
+            th.join();
+    }
+    PreferenceStore store(file_);
+    for (int t = 0; t < kThreads; ++t) {
+        for (int i = 0; i < kWrites; ++i) {
+            const std::string key = "t" + std::to_string(t) + "." + std::to_string(i);
+            ASSERT_EQ(store.GetString(key), key);
+        }
+    }
+    EXPECT_EQ(store.GetInt("shared", -1), kWrites - 1);
+}
+
+}  // namespace
+}  // namespace ge
