@@ -98,8 +98,9 @@ std::vector<std::string> Query(sqlite3* db, const char* sql) {
         auto text = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0));
         rows.emplace_back(text ? text : "");
     }
-    if (rc != SQLITE_DONE)
+    if (rc != SQLITE_DONE) {
         ThrowOpenError(db, sql);
+    }
     return rows;
 }
 
@@ -123,8 +124,9 @@ std::string_view ColumnText(sqlite3_stmt* stmt, int column) {
 // Compared bit for bit so that writing -0 over 0, or NaN over NaN, is a
 // change or not exactly as the file would see it.
 bool SameValue(const Value& a, const Value& b) {
-    if (a.index() != b.index())
+    if (a.index() != b.index()) {
         return false;
+    }
     if (auto* fa = std::get_if<float>(&a)) {
         return std::bit_cast<uint32_t>(*fa) == std::bit_cast<uint32_t>(std::get<float>(b));
     }
@@ -154,8 +156,9 @@ void CheckVersion(sqlite3* db, int version) {
 
 // Brings the file from `version` up to kSchemaVersion in one transaction.
 void Migrate(sqlite3* db, int version) {
-    if (version >= kSchemaVersion)
+    if (version >= kSchemaVersion) {
         return;
+    }
     Query(db, "BEGIN IMMEDIATE");
     // Another process may have migrated the file since it was read.
     version = QueryInt(db, "PRAGMA user_version");
@@ -193,12 +196,14 @@ Mirror Load(sqlite3* db) {
             value = std::string(ColumnText(stmt.get(), 2));
         }
         // This program never writes such a row, so the file was damaged.
-        if (!value)
+        if (!value) {
             throw OpenError(SQLITE_CORRUPT, "the value of key '" + key + "' is malformed");
+        }
         mirror.emplace(std::move(key), std::move(*value));
     }
-    if (rc != SQLITE_DONE)
+    if (rc != SQLITE_DONE) {
         ThrowOpenError(db, "reading the preferences");
+    }
     return mirror;
 }
 
@@ -216,8 +221,9 @@ Connection Open(const fs::path& file) {
     // An absolute name can never be taken for ":memory:" or a URI.
     int rc = sqlite3_open_v2(fs::absolute(file).c_str(), &raw, flags, nullptr);
     c.db.reset(raw);
-    if (rc != SQLITE_OK)
+    if (rc != SQLITE_OK) {
         ThrowOpenError(raw, "opening the file");
+    }
     sqlite3* db = raw;
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
@@ -225,7 +231,9 @@ Connection Open(const fs::path& file) {
     // file is known to be ours and sound, a failed open must leave a log it
     // found (possibly the only copy of the latest writes) as it was, to be
     // moved aside with the file. A log SQLite made itself is empty and goes.
-    if (hadLog) sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    if (hadLog) {
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    }
     // SQLite quietly falls back to read-only; every later write would fail.
     if (sqlite3_db_readonly(db, "main") == 1) {
         throw OpenError(SQLITE_READONLY, "the file is not writable");
@@ -291,11 +299,13 @@ fs::path MoveAside(const fs::path& file) {
     }
     for (const char* suffix : kSideFiles) {
         fs::path side = file.native() + suffix;
-        if (!Exists(side))
+        if (!Exists(side)) {
             continue;
+        }
         fs::rename(side, aside + suffix, ec);
-        if (ec)
+        if (ec) {
             fs::remove(side, ec);
+        }
         if (Exists(side)) {
             throw SystemException("Cannot move '" + side.string() + "' aside to '" + aside +
                                   suffix + "': " + ec.message());
@@ -334,8 +344,9 @@ struct PreferenceStore::Impl {
         auto it = c.mirror.find(key);
         // Game code tends to set the same value every frame; each real write
         // costs a sync.
-        if (it != c.mirror.end() && SameValue(it->second, value))
+        if (it != c.mirror.end() && SameValue(it->second, value)) {
             return;
+        }
 
         sqlite3_stmt* stmt = c.upsert.get();
         BindText(stmt, 1, key);
@@ -347,8 +358,9 @@ struct PreferenceStore::Impl {
         } else {
             BindText(stmt, 3, std::get<std::string>(value));
         }
-        if (!Run(stmt))
+        if (!Run(stmt)) {
             Fail("writing key '" + std::string(key) + "'");
+        }
 
         if (it != c.mirror.end()) {
             it->second = std::move(value);
@@ -365,8 +377,9 @@ struct PreferenceStore::Impl {
 };
 
 PreferenceStore::PreferenceStore(fs::path file) : impl_(std::make_unique<Impl>()) {
-    if (file.empty())
+    if (file.empty()) {
         throw ArgumentException("The preference store path is empty.");
+    }
     impl_->path = std::move(file);
     const fs::path& path = impl_->path;
 
@@ -441,21 +454,25 @@ bool PreferenceStore::HasKey(std::string_view key) const {
 void PreferenceStore::DeleteKey(std::string_view key) {
     std::lock_guard lock(impl_->mutex);
     auto it = impl_->c.mirror.find(key);
-    if (it == impl_->c.mirror.end())
+    if (it == impl_->c.mirror.end()) {
         return;
+    }
     sqlite3_stmt* stmt = impl_->c.remove.get();
     BindText(stmt, 1, key);
-    if (!Impl::Run(stmt))
+    if (!Impl::Run(stmt)) {
         impl_->Fail("deleting key '" + std::string(key) + "'");
+    }
     impl_->c.mirror.erase(it);
 }
 
 void PreferenceStore::DeleteAll() {
     std::lock_guard lock(impl_->mutex);
-    if (impl_->c.mirror.empty())
+    if (impl_->c.mirror.empty()) {
         return;
-    if (!Impl::Run(impl_->c.removeAll.get()))
+    }
+    if (!Impl::Run(impl_->c.removeAll.get())) {
         impl_->Fail("deleting all keys");
+    }
     impl_->c.mirror.clear();
 }
 

@@ -40,22 +40,28 @@ const std::string kStringDefault = "<default>";
 
 std::string Describe(const Value& v) {
     std::ostringstream out;
-    if (auto* i = std::get_if<int>(&v))
+    if (auto* i = std::get_if<int>(&v)) {
         out << "int " << *i;
-    if (auto* f = std::get_if<float>(&v))
+    }
+    if (auto* f = std::get_if<float>(&v)) {
         out << "float " << *f;
-    if (auto* s = std::get_if<std::string>(&v))
+    }
+    if (auto* s = std::get_if<std::string>(&v)) {
         out << "string \"" << s->substr(0, 40) << "\"";
+    }
     return out.str();
 }
 
 void Set(PreferenceStore& store, const std::string& key, const Value& v) {
-    if (auto* i = std::get_if<int>(&v))
+    if (auto* i = std::get_if<int>(&v)) {
         store.SetInt(key, *i);
-    if (auto* f = std::get_if<float>(&v))
+    }
+    if (auto* f = std::get_if<float>(&v)) {
         store.SetFloat(key, *f);
-    if (auto* s = std::get_if<std::string>(&v))
+    }
+    if (auto* s = std::get_if<std::string>(&v)) {
         store.SetString(key, *s);
+    }
 }
 
 // The key reads back as exactly `v` through its own getter (floats bit for
@@ -84,8 +90,9 @@ void ExpectAbsent(const PreferenceStore& store, const std::string& key) {
 
 std::optional<std::string> ReadBytes(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
-    if (!in)
+    if (!in) {
         return std::nullopt;
+    }
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
@@ -155,18 +162,22 @@ TEST_F(PreferenceStoreTest, RoundTripsEveryTypeAndOddKeysAcrossReopen) {
     {
         PreferenceStore store(file_);
         EXPECT_EQ(store.path(), file_);
-        for (auto& [key, value] : cases)
+        for (auto& [key, value] : cases) {
             ExpectAbsent(store, key);
-        for (auto& [key, value] : cases)
+        }
+        for (auto& [key, value] : cases) {
             Set(store, key, value);
-        for (auto& [key, value] : cases)
+        }
+        for (auto& [key, value] : cases) {
             ExpectHolds(store, key, value);
+        }
         store.Save();
     }
     LogCapture log;
     PreferenceStore store(file_);
-    for (auto& [key, value] : cases)
+    for (auto& [key, value] : cases) {
         ExpectHolds(store, key, value);
+    }
     ExpectAbsent(store, "missing");
     // A healthy store must never be taken for a corrupt one.
     EXPECT_EQ(log.Count(LogLevel::Warning), 0u);
@@ -222,13 +233,15 @@ TEST_F(PreferenceStoreTest, DeleteKeyAndDeleteAllPersist) {
         ExpectHolds(store, "c", std::string("three"));
         ExpectHolds(store, "again", 9);
         store.DeleteAll();
-        for (const char* key : {"a", "c", "again"})
+        for (const char* key : {"a", "c", "again"}) {
             ExpectAbsent(store, key);
+        }
     }
     {
         PreferenceStore store(file_);
-        for (const char* key : {"a", "c", "again"})
+        for (const char* key : {"a", "c", "again"}) {
             ExpectAbsent(store, key);
+        }
         store.SetInt("a", 1);
     }
     PreferenceStore store(file_);
@@ -262,8 +275,9 @@ TEST_F(PreferenceStoreTest, ThrowsNamingThePathWhenTheFolderCannotBeMade) {
 }
 
 TEST_F(PreferenceStoreTest, ThrowsNamingThePathWhenTheFolderIsReadOnly) {
-    if (geteuid() == 0)
+    if (geteuid() == 0) {
         GTEST_SKIP() << "root writes into read-only folders";
+    }
     const fs::path locked = dir_ / "locked";
     fs::create_directory(locked);
     fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
@@ -277,6 +291,10 @@ struct BadStore {
     std::optional<std::string> (*make)(const fs::path& file);
     bool needsNonRoot;
 };
+
+void PrintTo(const BadStore& bad, std::ostream* os) {
+    *os << bad.name;
+}
 
 // Large enough to span many pages, so cutting it loses part of the tree.
 void RealStore(const fs::path& file) {
@@ -292,8 +310,9 @@ const BadStore kBadStores[] = {
      [](const fs::path& file) -> std::optional<std::string> {
          std::string bytes;
          std::mt19937 rng(7);
-         for (int i = 0; i < 8192; ++i)
+         for (int i = 0; i < 8192; ++i) {
              bytes.push_back(static_cast<char>(rng()));
+         }
          WriteBytes(file, bytes);
          WriteBytes(file.native() + "-wal", "not a log");
          WriteBytes(file.native() + "-shm", std::string(32768, '\x5a'));
@@ -344,13 +363,15 @@ class PreferenceStoreBadFileTest : public PreferenceStoreTest,
 
 TEST_P(PreferenceStoreBadFileTest, IsMovedAsideWithAWarningAndAFreshStoreStarts) {
     const BadStore& bad = GetParam();
-    if (bad.needsNonRoot && geteuid() == 0)
+    if (bad.needsNonRoot && geteuid() == 0) {
         GTEST_SKIP() << "root reads any file";
+    }
     const std::optional<std::string> bytes = bad.make(file_);
     std::vector<std::pair<std::string, std::string>> sides;
     for (const char* suffix : {"-wal", "-shm"}) {
-        if (auto side = ReadBytes(file_.native() + suffix))
+        if (auto side = ReadBytes(file_.native() + suffix)) {
             sides.emplace_back(suffix, *side);
+        }
     }
 
     {
@@ -415,10 +436,12 @@ bool ReadIndex(int fd, int32_t& out) {
     size_t got = 0;
     while (got < sizeof out) {
         ssize_t n = read(fd, p + got, sizeof out - got);
-        if (n < 0 && errno == EINTR)
+        if (n < 0 && errno == EINTR) {
             continue;
-        if (n <= 0)
+        }
+        if (n <= 0) {
             return false;
+        }
         got += static_cast<size_t>(n);
     }
     return true;
@@ -433,8 +456,9 @@ bool ReadIndex(int fd, int32_t& out) {
         for (int32_t i = 0; std::chrono::steady_clock::now() < deadline; ++i) {
             Set(store, KillKey(round, i), KillValue(i));
             store.SetInt("last", i);
-            if (write(fd, &i, sizeof i) != sizeof i)
+            if (write(fd, &i, sizeof i) != sizeof i) {
                 _exit(4);
+            }
         }
         _exit(3);
     } catch (...) {
@@ -465,8 +489,9 @@ TEST_F(PreferenceStoreTest, KilledWriterLosesNoReportedWrite) {
         while (ReadIndex(fds[0], index)) {
             inOrder = inOrder && index == last + 1;
             last = index;
-            if (++count == killAfter)
+            if (++count == killAfter) {
                 kill(pid, SIGKILL);
+            }
         }
         close(fds[0]);
         int status = 0;
@@ -490,8 +515,9 @@ TEST_F(PreferenceStoreTest, KilledWriterLosesNoReportedWrite) {
         }
         EXPECT_GE(store.GetInt("last", -1), last);
         EXPECT_LE(store.GetInt("last", -1), last + 1);
-        if (HasFailure())
+        if (HasFailure()) {
             return;
+        }
     }
 }
 
@@ -511,8 +537,9 @@ TEST_F(PreferenceStoreTest, CallsFromOtherThreadsDoNotCorruptTheStore) {
                 }
             });
         }
-        for (auto& th : threads)
+        for (auto& th : threads) {
             th.join();
+        }
     }
     PreferenceStore store(file_);
     for (int t = 0; t < kThreads; ++t) {
