@@ -1,6 +1,12 @@
-// The program: loads the first scene and runs the frame loop.
+// The program: opens the window (or draws offscreen), loads the first scene
+// and runs the frame loop.
 //
 //   quillory [--headless] [--frames N] [--fixed-dt S] [--content DIR]
+//            [--screenshot PATH] [--size WxH]
+//
+// --screenshot writes the last frame as PNG when the loop ends (after N
+// frames, or when the window is closed). Exit codes: 0 done, 1 start-up or
+// screenshot failure, 2 bad arguments.
 
 #include <charconv>
 #include <cstdio>
@@ -12,6 +18,7 @@
 
 #include "gameengine/core/log.h"
 #include "gameengine/core/runtime.h"
+#include "gameengine/render/render_system.h"
 
 namespace {
 
@@ -20,12 +27,15 @@ struct Options {
     int frames = 0;
     double fixedDt = 0;
     std::filesystem::path content = QL_CONTENT_DIR;
+    std::filesystem::path screenshot;
+    int width = 0, height = 0;
 };
 
 [[noreturn]] void Usage(const std::string& error) {
     std::fprintf(
         stderr,
-        "quillory: %s\nusage: quillory [--headless] [--frames N] [--fixed-dt S] [--content DIR]\n",
+        "quillory: %s\nusage: quillory [--headless] [--frames N] [--fixed-dt S] [--content DIR]\n"
+        "                [--screenshot PATH] [--size WxH]\n",
         error.c_str());
     std::exit(2);
 }
@@ -55,6 +65,25 @@ Options Parse(int argc, char** argv) {
             }
         } else if (a == "--content") {
             o.content = std::string(value());
+        } else if (a == "--screenshot") {
+            o.screenshot = std::string(value());
+            if (o.screenshot.empty())
+                Usage("--screenshot wants a file name");
+        } else if (a == "--size") {
+            auto v = value();
+            auto x = v.find('x');
+            int w = 0, h = 0;
+            bool ok = x != std::string_view::npos;
+            if (ok) {
+                auto [p1, e1] = std::from_chars(v.data(), v.data() + x, w);
+                auto [p2, e2] = std::from_chars(v.data() + x + 1, v.data() + v.size(), h);
+                ok = e1 == std::errc() && e2 == std::errc() && p1 == v.data() + x &&
+                     p2 == v.data() + v.size() && w >= 16 && h >= 16 && w <= 8192 && h <= 8192;
+            }
+            if (!ok)
+                Usage("--size wants WIDTHxHEIGHT, 16 to 8192 each");
+            o.width = w;
+            o.height = h;
         } else {
             Usage("unknown argument " + std::string(a));
         }
@@ -75,8 +104,21 @@ int main(int argc, char** argv) {
         config.fixedFrameTime = options.fixedDt;
         config.pace = !options.headless || options.fixedDt <= 0;
         ge::Runtime runtime(config);
+        ge::WindowOptions window;
+        window.headless = options.headless;
+        window.width = options.width;
+        window.height = options.height;
+        ge::RenderSystem& render = ge::RenderSystem::Open(runtime, window);
         runtime.LoadScene("Enter");
         runtime.Run(options.frames);
+        if (!options.screenshot.empty()) {
+            try {
+                render.SaveScreenshot(options.screenshot);
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "quillory: %s\n", e.what());
+                return 1;
+            }
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "quillory: start-up failed: %s\n", e.what());
         return 1;

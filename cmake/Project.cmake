@@ -1,7 +1,7 @@
 # Shared build settings and the helpers that give every top folder one
 # library target with an include root of its own.
 
-set(QL_WARNINGS -Wall -Wextra -Werror -Wno-missing-field-initializers)
+set(QL_WARNINGS -Wall -Wextra -Werror -Wsuggest-override -Wno-missing-field-initializers)
 # Single precision arithmetic must round the same in every build.
 set(QL_FLOAT -ffp-contract=off)
 

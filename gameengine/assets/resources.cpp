@@ -1,5 +1,6 @@
 #include "gameengine/assets/resources.h"
 
+#include <algorithm>
 #include <fstream>
 #include <mutex>
 
@@ -15,6 +16,11 @@ constexpr size_t kMaxResourceBytes = 64u << 20;
 std::map<std::type_index, ResourceLoader>& Loaders() {
     static std::map<std::type_index, ResourceLoader> loaders;
     return loaders;
+}
+
+std::vector<std::type_index>& RegistrationOrder() {
+    static std::vector<std::type_index> order;
+    return order;
 }
 
 // Cached assets per runtime; a weak cache, so an asset lives while it is held.
@@ -70,6 +76,9 @@ const bool textRegistered = [] {
             return std::make_shared<TextAsset>(BaseName(path),
                                                std::any_cast<std::string&&>(std::move(data)));
         },
+        {"text", "bytes"},
+        [](std::string bytes) -> std::any { return bytes; },
+        [](void* asset) { static_cast<TextAsset*>(asset)->Unload(); },
     });
     return true;
 }();
@@ -83,8 +92,29 @@ std::string_view TextAsset::text() const {
     return s;
 }
 
+void TextAsset::Unload() {
+    std::string().swap(bytes_);
+    loaded_ = false;
+}
+
 void Resources::RegisterLoader(std::type_index type, ResourceLoader loader) {
-    Loaders()[type] = std::move(loader);
+    if (!Loaders().contains(type))
+        RegistrationOrder().push_back(type);
+    Loaders().insert_or_assign(type, std::move(loader));
+}
+
+std::optional<std::type_index> Resources::TypeForKind(std::string_view kind) {
+    for (auto type : RegistrationOrder()) {
+        auto& kinds = Loaders().at(type).kinds;
+        if (std::find(kinds.begin(), kinds.end(), kind) != kinds.end())
+            return type;
+    }
+    return std::nullopt;
+}
+
+const ResourceLoader* Resources::FindLoader(std::type_index type) {
+    auto it = Loaders().find(type);
+    return it == Loaders().end() ? nullptr : &it->second;
 }
 
 std::filesystem::path Resources::Locate(std::type_index type, std::string_view path) {

@@ -10,6 +10,7 @@
 #include "gameengine/core/errors.h"
 #include "gameengine/core/game_object.h"
 #include "gameengine/core/instantiate.h"
+#include "gameengine/core/random.h"
 #include "gameengine/core/runtime.h"
 #include "gameengine/core/scene.h"
 
@@ -104,6 +105,10 @@ public:
     }
     static Scene& GetActiveScene() { return Runtime::Require().activeScene(); }
 };
+
+// The engine's shared random source (what game code calls statically). One
+// per runtime, seeded from the clock; tests reseed it with InitState.
+inline Random& GlobalRandom() { return Runtime::Require().Service<Random>(); }
 
 inline void Destroy(Object* object, float delay = 0) {
     if (object)

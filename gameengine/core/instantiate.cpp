@@ -26,8 +26,9 @@ struct Copier {
             if (!c->alive())
                 continue;
             Component* copy;
+            const Component& comp = *c;
             if (c.get() == src.transform()) {
-                if (typeid(*c) != typeid(Transform)) {
+                if (typeid(comp) != typeid(Transform)) {
                     copy = dst->AddComponent(Required(*c));
                 } else {
                     copy = dst->transform();

@@ -32,54 +32,54 @@ Routine RoutinePromise::get_return_object() {
     return Routine(std::coroutine_handle<RoutinePromise>::from_promise(*this));
 }
 
-RoutinePromise::Suspend RoutinePromise::await_transform(NextFrame) {
+RoutinePromise::Suspend RoutinePromise::await_transform(const NextFrame&) {
     wait = {};
     wait.kind = WaitKind::NextFrame;
     return {false};
 }
 
-RoutinePromise::Suspend RoutinePromise::await_transform(WaitForSeconds w) {
+RoutinePromise::Suspend RoutinePromise::await_transform(const WaitForSeconds& w) {
     wait = {};
     wait.kind = WaitKind::Seconds;
     wait.seconds = w.seconds;
     return {false};
 }
 
-RoutinePromise::Suspend RoutinePromise::await_transform(WaitForSecondsRealtime w) {
+RoutinePromise::Suspend RoutinePromise::await_transform(const WaitForSecondsRealtime& w) {
     wait = {};
     wait.kind = WaitKind::Realtime;
     wait.seconds = w.seconds;
     return {false};
 }
 
-RoutinePromise::Suspend RoutinePromise::await_transform(WaitUntil w) {
+RoutinePromise::Suspend RoutinePromise::await_transform(const WaitUntil& w) {
     if (w.predicate && w.predicate())
         return {true};
     wait = {};
     wait.kind = WaitKind::Until;
-    wait.predicate = std::move(w.predicate);
+    wait.predicate = w.predicate;
     return {false};
 }
 
-RoutinePromise::Suspend RoutinePromise::await_transform(WaitWhile w) {
+RoutinePromise::Suspend RoutinePromise::await_transform(const WaitWhile& w) {
     if (!w.predicate || !w.predicate())
         return {true};
     wait = {};
     wait.kind = WaitKind::While;
-    wait.predicate = std::move(w.predicate);
+    wait.predicate = w.predicate;
     return {false};
 }
 
-RoutinePromise::Suspend RoutinePromise::await_transform(std::shared_ptr<AsyncOperation> op) {
+RoutinePromise::Suspend RoutinePromise::await_transform(const std::shared_ptr<AsyncOperation>& op) {
     if (!op || op->isDone())
         return {true};
     wait = {};
     wait.kind = WaitKind::Async;
-    wait.async = std::move(op);
+    wait.async = op;
     return {false};
 }
 
-RoutinePromise::Suspend RoutinePromise::await_transform(Routine child) {
+RoutinePromise::Suspend RoutinePromise::await_transform(Routine&& child) {
     if (!child.valid())
         return {true};
     wait = {};
@@ -88,7 +88,7 @@ RoutinePromise::Suspend RoutinePromise::await_transform(Routine child) {
     return {false};
 }
 
-RoutinePromise::Suspend RoutinePromise::await_transform(RoutineHandle other) {
+RoutinePromise::Suspend RoutinePromise::await_transform(const RoutineHandle& other) {
     if (!other.running())
         return {true};
     wait = {};
@@ -180,6 +180,7 @@ void RoutineScheduler::Arm(detail::WaitState& w) const {
 
 void RoutineScheduler::Step(RoutineTask& task) {
     task.stepping = true;
+    task.lastStepFrame = runtime_.time_.frameCount;
     while (task.state == RoutineTask::State::Running) {
         auto h = task.stack.back();
         auto& p = h.promise();
@@ -234,6 +235,9 @@ void RoutineScheduler::RunPass() {
             Stop(*t);
             continue;
         }
+        // Started or stepped earlier in this frame (from Update, say): its
+        // wait begins counting at the next frame.
+        if (t->lastStepFrame == runtime_.time_.frameCount) continue;
         if (Ready(t->stack.back().promise().wait))
             Step(*t);
     }

@@ -10,8 +10,9 @@
 // - The first step runs inside StartCoroutine. Awaiting a nested Routine runs
 //   its first step at once too, and the parent goes on in the same frame the
 //   child ends.
-// - After a wait the routine resumes in the frame's routine pass (after the
-//   Update callbacks): NextFrame waits one frame; WaitForSeconds counts game
+// - After a wait the routine resumes in a later frame's routine pass (after
+//   the Update callbacks), never in the frame it last stepped in: NextFrame
+//   waits one frame; WaitForSeconds counts game
 //   (scaled) time; WaitUntil / WaitWhile test their predicate at once and then
 //   once per routine pass; an AsyncOperation waits for its done flag; a
 //   RoutineHandle waits for that other routine to end.
@@ -120,18 +121,20 @@ struct RoutinePromise {
         void await_suspend(std::coroutine_handle<>) const noexcept {}
         void await_resume() const noexcept {}
     };
-    Suspend await_transform(NextFrame);
-    Suspend await_transform(WaitForSeconds w);
-    Suspend await_transform(WaitForSecondsRealtime w);
-    Suspend await_transform(WaitUntil w);
-    Suspend await_transform(WaitWhile w);
-    Suspend await_transform(std::shared_ptr<AsyncOperation> op);
+    // Awaitables are taken by reference: GCC 12 destroys a by-value
+    // temporary of a co_await expression twice.
+    Suspend await_transform(const NextFrame&);
+    Suspend await_transform(const WaitForSeconds& w);
+    Suspend await_transform(const WaitForSecondsRealtime& w);
+    Suspend await_transform(const WaitUntil& w);
+    Suspend await_transform(const WaitWhile& w);
+    Suspend await_transform(const std::shared_ptr<AsyncOperation>& op);
     template <class Op, class = std::enable_if_t<std::is_base_of_v<AsyncOperation, Op>>>
-    Suspend await_transform(std::shared_ptr<Op> op) {
-        return await_transform(std::shared_ptr<AsyncOperation>(std::move(op)));
+    Suspend await_transform(const std::shared_ptr<Op>& op) {
+        return await_transform(std::static_pointer_cast<AsyncOperation>(op));
     }
-    Suspend await_transform(Routine child);
-    Suspend await_transform(RoutineHandle other);
+    Suspend await_transform(Routine&& child);
+    Suspend await_transform(const RoutineHandle& other);
 };
 
 }  // namespace detail

@@ -18,6 +18,7 @@ struct RoutineTask {
     std::vector<std::coroutine_handle<detail::RoutinePromise>> stack;
     State state = State::Running;
     bool stepping = false;
+    int lastStepFrame = -1;
     ~RoutineTask();
     void DestroyFrames();
 };

@@ -28,10 +28,50 @@ std::string ReadFileLimited(const std::filesystem::path& file) {
     return text;
 }
 
+// The text of the document being built on this thread, so errors can name
+// lines; empty when a caller builds from a document of its own.
+thread_local std::string_view currentText;
+
+struct TextScope {
+    std::string_view saved;
+    explicit TextScope(std::string_view text) : saved(currentText) { currentText = text; }
+    ~TextScope() { currentText = saved; }
+};
+
+// 1-based line and column of a byte offset.
+std::pair<int, int> LineOf(std::string_view text, size_t offset) {
+    offset = std::min(offset, text.size());
+    int line = 1;
+    size_t lineStart = 0;
+    for (size_t i = 0; i < offset; ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            lineStart = i + 1;
+        }
+    }
+    return {line, static_cast<int>(offset - lineStart) + 1};
+}
+
+// Rethrows a content error raised while reading `node` with its line:
+// "file: what" becomes "file:12: what". Errors already placed pass as they are.
+[[noreturn]] void RethrowAt(const ContentException& e, const pugi::xml_node& node,
+                            const LoadContext& ctx) {
+    std::string msg = e.what();
+    std::string prefix = ctx.source() + ": ";
+    ptrdiff_t offset = node.offset_debug();
+    if (currentText.empty() || offset < 0 || msg.rfind(prefix, 0) != 0)
+        throw;
+    int line = LineOf(currentText, static_cast<size_t>(offset)).first;
+    throw ContentException(ctx.source() + ":" + std::to_string(line) + ": " +
+                           msg.substr(prefix.size()));
+}
+
 void ParseDocument(pugi::xml_document& doc, std::string_view text, const std::string& source) {
     auto res = doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
     if (!res) {
-        throw ContentException(source + ": XML error at byte " + std::to_string(res.offset) + ": " +
+        auto [line, col] = LineOf(text, static_cast<size_t>(std::max<ptrdiff_t>(0, res.offset)));
+        throw ContentException(source + ":" + std::to_string(line) + ":" + std::to_string(col) +
+                               ": XML error at byte " + std::to_string(res.offset) + ": " +
                                res.description());
     }
 }
@@ -51,6 +91,35 @@ void ReadTransform(const pugi::xml_node& n, Transform& t, LoadContext& ctx) {
     t.SetLocalEulerAngles(vec("rotation", t.localEulerAngles()));
     t.SetLocalScale(vec("scale", t.localScale()));
 }
+
+// <rect anchorMin=".." sizeDelta=".." .../>: the node's transform becomes a
+// rect transform whose fields are the attributes; position, rotation and
+// scale are read as on <transform>.
+void ReadRect(const pugi::xml_node& n, GameObject& go, const std::string& name, LoadContext& ctx) {
+    const ClassInfo* info = ClassRegistry::Instance().Find("ge.RectTransform");
+    if (!info || !info->createObject)
+        ctx.Fail("node '" + name + "': <rect> needs the canvas module");
+    if (!info->isInstance(*go.transform()))
+        go.AddComponent(*info);
+    Transform& t = *go.transform();
+    ReadTransform(n, t, ctx);
+    pugi::xml_document scratch;
+    for (auto a : n.attributes()) {
+        std::string_view attr = a.name();
+        if (attr == "position" || attr == "rotation" || attr == "scale")
+            continue;
+        const FieldInfo* fi = info->FindField(attr);
+        if (!fi || !fi->read)
+            ctx.Fail("node '" + name + "': <rect> has no field '" + std::string(attr) + "'");
+        auto f = scratch.append_child("field");
+        f.append_attribute("name") = a.name();
+        f.append_attribute("value") = a.value();
+        fi->read(t, f, ctx);
+    }
+}
+
+void BuildElement(const pugi::xml_node& child, GameObject& node, const std::string& name,
+                  LoadContext& ctx);
 
 std::unique_ptr<Scene> BuildScene(Runtime& rt, const std::string& name,
                                   const pugi::xml_document& doc, const std::string& source) {
@@ -76,11 +145,15 @@ GameObject* SceneLoader::BuildNode(const pugi::xml_node& node, Scene& scene, Tra
     GameObject* go = parent ? GameObject::Create(name, parent) : GameObject::Create(scene, name);
     if (!ctx.root)
         ctx.root = go;
-    if (auto a = node.attribute("active")) {
-        bool v;
-        if (!detail::ParseBool(a.value(), v))
-            ctx.Fail("node '" + name + "': active is not true or false");
-        go->SetActive(v);
+    try {
+        if (auto a = node.attribute("active")) {
+            bool v;
+            if (!detail::ParseBool(a.value(), v))
+                ctx.Fail("node '" + name + "': active is not true or false");
+            go->SetActive(v);
+        }
+    } catch (const ContentException& e) {
+        RethrowAt(e, node, ctx);
     }
     if (auto a = node.attribute("layer"))
         go->SetLayer(a.as_int());
@@ -89,8 +162,29 @@ GameObject* SceneLoader::BuildNode(const pugi::xml_node& node, Scene& scene, Tra
 
     for (auto child : node.children()) {
         std::string_view tag = child.name();
+        if (tag == "node") {
+            BuildNode(child, scene, go->transform(), ctx);
+            continue;
+        }
+        try {
+            BuildElement(child, *go, name, ctx);
+        } catch (const ContentException& e) {
+            RethrowAt(e, child, ctx);
+        }
+    }
+    return go;
+}
+
+namespace {
+void BuildElement(const pugi::xml_node& child, GameObject& node, const std::string& name,
+                  LoadContext& ctx) {
+    GameObject* go = &node;
+    {
+        std::string_view tag = child.name();
         if (tag == "transform") {
             ReadTransform(child, *go->transform(), ctx);
+        } else if (tag == "rect") {
+            ReadRect(child, *go, name, ctx);
         } else if (tag == "component") {
             std::string type = child.attribute("type").value();
             const ClassInfo* info = ClassRegistry::Instance().FindAny(type);
@@ -105,19 +199,21 @@ GameObject* SceneLoader::BuildNode(const pugi::xml_node& node, Scene& scene, Tra
             for (auto f : child.children("field")) {
                 std::string fname = f.attribute("name").value();
                 const FieldInfo* fi = info->FindField(fname);
-                if (!fi || !fi->read)
-                    ctx.Fail("node '" + name + "': class '" + type + "' has no field '" + fname +
-                             "'");
-                fi->read(*c, f, ctx);
+                try {
+                    if (!fi || !fi->read)
+                        ctx.Fail("node '" + name + "': class '" + type + "' has no field '" +
+                                 fname + "'");
+                    fi->read(*c, f, ctx);
+                } catch (const ContentException& e) {
+                    RethrowAt(e, f, ctx);
+                }
             }
-        } else if (tag == "node") {
-            BuildNode(child, scene, go->transform(), ctx);
         } else if (child.type() == pugi::node_element) {
             ctx.Fail("node '" + name + "': unexpected element <" + std::string(tag) + ">");
         }
     }
-    return go;
 }
+}  // namespace
 
 std::unique_ptr<Scene> SceneLoader::Load(Runtime& rt, const std::string& name) {
     auto path = rt.ScenePath(name);
@@ -130,6 +226,7 @@ std::unique_ptr<Scene> SceneLoader::Load(Runtime& rt, const std::string& name) {
     std::string text = ReadFileLimited(path);
     pugi::xml_document doc;
     ParseDocument(doc, text, path.string());
+    TextScope scope(text);
     return BuildScene(rt, name, doc, path.string());
 }
 
@@ -146,19 +243,21 @@ void SceneLoader::LoadAsync(Runtime& rt, const std::string& name,
     // The runtime joins its workers before it goes, so target outlives the job.
     rt.RunInBackground([target, name, path, done = std::move(done)]() mutable {
         auto doc = std::make_shared<pugi::xml_document>();
+        auto text = std::make_shared<std::string>();
         std::string error;
         try {
-            std::string text = ReadFileLimited(path);
-            ParseDocument(*doc, text, path.string());
+            *text = ReadFileLimited(path);
+            ParseDocument(*doc, *text, path.string());
         } catch (const std::exception& e) {
             error = e.what();
         }
-        target->Post([target, name, path, doc, error, done = std::move(done)]() mutable {
+        target->Post([target, name, path, doc, text, error, done = std::move(done)]() mutable {
             if (!error.empty()) {
                 Log::Error("scene '" + name + "' failed to load: " + error);
                 return;
             }
             try {
+                TextScope scope(*text);
                 done(BuildScene(*target, name, *doc, path.string()));
             } catch (const std::exception& e) {
                 Log::Error("scene '" + name + "' failed to load: " + e.what());
@@ -174,6 +273,7 @@ GameObject* SceneLoader::LoadTemplateText(Runtime& rt, std::string_view text,
     auto node = doc.child("node");
     if (!node)
         throw ContentException(sourceName + ": the root element is not <node>");
+    TextScope scope(text);
     LoadContext ctx(sourceName);
     GameObject* root = nullptr;
     try {

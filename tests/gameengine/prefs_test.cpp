@@ -268,7 +268,7 @@ void ExpectSystemErrorNaming(const fs::path& file) {
 }
 
 TEST_F(PreferenceStoreTest, ThrowsNamingThePathWhenTheFolderCannotBeMade) {
-    EXPECT_THROW(PreferenceStore(fs::path()), ArgumentException);
+    EXPECT_THROW(PreferenceStore{fs::path()}, ArgumentException);
     // A regular file where the folder should be.
     WriteBytes(dir_ / "blocker", "x");
     ExpectSystemErrorNaming(dir_ / "blocker" / "prefs.db");

@@ -190,6 +190,40 @@ TEST_F(Routines, WaitingOnAnotherRoutine) {
     EXPECT_EQ(Take(), (Lines{"step0@0", "step1@1", "end@2", "other-done@2"}));
 }
 
+class Starter : public ge::Behaviour {
+public:
+    std::function<void(Starter&)> onUpdate;
+
+protected:
+    void Update() override {
+        if (onUpdate) onUpdate(*this);
+        onUpdate = nullptr;
+    }
+};
+
+TEST_F(Routines, StartedFromUpdateWaitsForTheNextFrame) {
+    auto* starter = go->AddComponent<Starter>();
+    starter->onUpdate = [this](Starter& s) { s.StartCoroutine(Steps(1)); };
+    world.Step();
+    EXPECT_EQ(Take(), (Lines{"step0@1"}));
+    world.Step();
+    EXPECT_EQ(Take(), (Lines{"end@2"}));
+}
+
+TEST_F(Routines, AwaitablesHoldingCapturesAreDestroyedOnce) {
+    auto flag = std::make_shared<bool>(false);
+    std::weak_ptr<bool> watch = flag;
+    host->StartCoroutine([](std::shared_ptr<bool> f) -> Routine {
+        co_await ge::WaitUntil{[f] { return *f; }};
+        co_await ge::WaitWhile{[f] { return !*f; }};
+    }(flag));
+    world.Step();
+    *flag = true;
+    flag.reset();
+    world.Step(2);
+    EXPECT_TRUE(watch.expired());
+}
+
 TEST_F(Routines, LocalsAreDestroyedWhenStopped) {
     auto alive = std::make_shared<int>(1);
     std::weak_ptr<int> watch = alive;

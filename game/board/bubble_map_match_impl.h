@@ -1,0 +1,288 @@
+#pragma once
+// BubbleMapModel: same-colour groups, unsupported bubbles, rings and colour
+// lists. Every walk takes neighbours in the fixed order and every list keeps
+// the order of discovery: the resolvers play their effects in that order.
+// Membership is kept in marker grids instead of searched lists; the
+// results are the same. Included by bubble_map_model.h only.
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace RareDaros::Quillory::Game {
+
+namespace detail {
+inline bool Contains(const std::vector<CellPoint>& list, CellPoint p) {
+    return std::find(list.begin(), list.end(), p) != list.end();
+}
+}  // namespace detail
+
+template <BoardBubble TBubble, BoardChain TChain>
+EqualGroup BubbleMapModel<TBubble, TChain>::GetEqualBubblePointsWithLength(CellPoint point) const {
+    EqualGroup group;
+    const BubblePtr& seed = m_bubbles.Get(point);
+    if (!seed)
+        return group;
+    const int color = seed->GetColor();
+    group.rings.push_back({point});
+    group.equalBubblePoints.push_back(point);
+    group.count = 1;
+    CellSet found;
+    found.Insert(point);
+    while (color != 0) {
+        std::vector<CellPoint> ring;
+        for (CellPoint f : group.rings.back()) {
+            for (const auto& n : GetNeighbours(f)) {
+                const BubblePtr& b = m_bubbles.Get(n.point);
+                if (!b || found.Contains(n.point) || !PassesChainTest(n.point) ||
+                    b->GetColor() != color)
+                    continue;
+                found.Insert(n.point);
+                ring.push_back(n.point);
+                group.equalBubblePoints.push_back(n.point);
+                ++group.count;
+            }
+        }
+        if (ring.empty())
+            break;
+        group.rings.push_back(std::move(ring));
+    }
+    return group;
+}
+
+template <BoardBubble TBubble, BoardChain TChain>
+EqualGroup BubbleMapModel<TBubble, TChain>::GetEqualBubblePointsWithLength(CellPoint point,
+                                                                           int color) const {
+    EqualGroup group;
+    if (color == 0)
+        return group;
+    // The start cell is only the first frontier: it is not marked, so it may
+    // join a later ring when it holds a bubble of the colour (a rainbow shot's
+    // own cell never does, its colour being 0).
+    CellSet found;
+    std::vector<CellPoint> frontier{point};
+    for (;;) {
+        std::vector<CellPoint> ring;
+        for (CellPoint f : frontier) {
+            for (const auto& n : GetNeighbours(f)) {
+                const BubblePtr& b = m_bubbles.Get(n.point);
+                if (!b || found.Contains(n.point) || !PassesChainTest(n.point) ||
+                    b->GetColor() != color)
+                    continue;
+                found.Insert(n.point);
+                ring.push_back(n.point);
+                group.equalBubblePoints.push_back(n.point);
+                ++group.count;
+            }
+        }
+        if (ring.empty())
+            break;
+        group.rings.push_back(ring);
+        frontier = std::move(ring);
+    }
+    return group;
+}
+
+template <BoardBubble TBubble, BoardChain TChain>
+std::vector<CellPoint> BubbleMapModel<TBubble, TChain>::GetEqualBubblePoints(
+    CellPoint point) const {
+    std::vector<CellPoint> points;
+    const BubblePtr& b = m_bubbles.Get(point);
+    if (!b)
+        return points;
+    points.push_back(point);
+    GetEqualBubbles(point, *b, points);
+    return points;
+}
+
+template <BoardBubble TBubble, BoardChain TChain>
+void BubbleMapModel<TBubble, TChain>::GetEqualBubbles(CellPoint point, const TBubble& bubble,
+                                                      std::vector<CellPoint>& points) const {
+    for (const auto& n : GetNeighbours(point)) {
+        const BubblePtr& b = m_bubbles.Get(n.point);
+        if (!b || detail::Contains(points, n.point) || !PassesChainTest(n.point) ||
+            !IsEqual(*b, bubble))
+            continue;
+        points.push_back(n.point);
+        GetEqualBubbles(n.point, *b, points);
+    }
+}
+
+template <BoardBubble TBubble, BoardChain TChain>
+typename BubbleMapModel<TBubble, TChain>::Rings
+BubbleMapModel<TBubble, TChain>::CalculateSuspendBubbles() const {
+    CellSet supported;
+    // The component being flooded, as a stamp per cell: no fresh marker grid
+    // per component.
+    std::array<uint16_t, kGridRows * kGridColumns> component{};
+    uint16_t componentId = 0;
+    std::vector<CellPoint> members, stack;
+
+    auto flood = [&](CellPoint start) {
+        ++componentId;
+        members.clear();
+        stack.assign(1, start);
+        component[start.x * kGridColumns + start.y] = componentId;
+        while (!stack.empty()) {
+            const CellPoint p = stack.back();
+            stack.pop_back();
+            members.push_back(p);
+            supported.Insert(p);
+            for (const auto& n : GetNeighbours(p)) {
+                uint16_t& mark = component[n.point.x * kGridColumns + n.point.y];
+                if (mark == componentId || !m_bubbles.Get(n.point))
+                    continue;
+                mark = componentId;
+                stack.push_back(n.point);
+            }
+        }
+        const bool allCloud = std::all_of(members.begin(), members.end(), [&](CellPoint p) {
+            return m_bubbles[p]->GetBubbleType() == BubbleType::BUBBLE_CLOUD;
+        });
+        if (allCloud) {
+            for (CellPoint p : members)
+                supported.Erase(p);
+        }
+    };
+
+    for (int c = 0; c < kGridColumns; ++c) {
+        if (m_bubbles(0, c) && !supported.Contains({0, c}))
+            flood({0, c});
+    }
+    for (int r = std::min(m_currentMaxRow, kGridRows - 1); r >= 0; --r) {
+        for (int c = 0; c < kGridColumns; ++c) {
+            const BubblePtr& b = m_bubbles(r, c);
+            if (b && b->GetBubbleType() == BubbleType::BUBBLE_CLOUD && !supported.Contains({r, c}))
+                flood({r, c});
+        }
+    }
+
+    Rings result(1);
+    for (int r = 0; r <= std::min(m_currentMaxRow + 1, kGridRows - 1); ++r) {
+        for (int c = 0; c < kGridColumns; ++c) {
+            if (m_bubbles(r, c) && !supported.Contains({r, c}))
+                result[0].push_back({r, c});
+        }
+    }
+    return result;
+}
+
+template <BoardBubble TBubble, BoardChain TChain>
+typename BubbleMapModel<TBubble, TChain>::Rings
+BubbleMapModel<TBubble, TChain>::GetSurroundPointsWithCircle(CellPoint point, int length) const {
+    Rings rings;
+    if (length <= 0)
+        return rings;
+    rings.push_back(GetSurroundPoints(point));
+    for (int k = 1; k < length; ++k) {
+        const std::vector<CellPoint>& previous = rings[k - 1];
+        std::vector<CellPoint> ring;
+        for (CellPoint p : previous) {
+            for (const auto& n : GetNeighbours(p)) {
+                if (!detail::Contains(ring, n.point) && !detail::Contains(previous, n.point))
+                    ring.push_back(n.point);
+            }
+        }
+        rings.push_back(std::move(ring));
+    }
+    return rings;
+}
+
+template <BoardBubble TBubble, BoardChain TChain>
+typename BubbleMapModel<TBubble, TChain>::Rings
+BubbleMapModel<TBubble, TChain>::GetSurroundPointsWithLength(CellPoint point, int length) const {
+    Rings rings;
+    if (length <= 0)
+        return rings;
+    auto counts = [&](CellPoint p) { return m_bubbles.Get(p) && !HasChain(p); };
+    std::vector<CellPoint> first;
+    for (const auto& n : GetNeighbours(point)) {
+        if (counts(n.point))
+            first.push_back(n.point);
+    }
+    rings.push_back(std::move(first));
+    for (int k = 1; k < length; ++k) {
+        const std::vector<CellPoint>& previous = rings[k - 1];
+        std::vector<CellPoint> ring;
+        for (CellPoint p : previous) {
+            for (const auto& n : GetNeighbours(p)) {
+                if (n.point != point && counts(n.point) && !detail::Contains(ring, n.point) &&
+                    !detail::Contains(previous, n.point))
+                    ring.push_back(n.point);
+            }
+        }
+        rings.push_back(std::move(ring));
+    }
+    return rings;
+}
+
+template <BoardBubble TBubble, BoardChain TChain>
+std::vector<int> BubbleMapModel<TBubble, TChain>::GetCanClearBubbleColors(int rowCount) const {
+    std::vector<int> colors;
+    const int low = std::max(0, m_currentMaxRow - rowCount);
+    if (m_currentMaxRow < low)
+        return colors;
+    CellSet visited;
+    std::vector<CellPoint> group;
+    auto occupied = [&](int r, int c) { return m_bubbles.Get(r, c) != nullptr; };
+    for (int b = std::min(m_currentMaxRow, kGridRows - 1); b >= low; --b) {
+        int inRow = 0;
+        for (int i = 0; i < kGridColumns; ++i)
+            inRow += occupied(b, i) ? 1 : 0;
+        for (int i = 0; i < kGridColumns; ++i) {
+            if (visited.Contains({b, i}))
+                continue;
+            visited.Insert({b, i});
+            const BubblePtr& seed = m_bubbles(b, i);
+            if (!seed || !IsColorBubbleType(seed->GetBubbleType()))
+                continue;
+            // Open from below: a shot can come up to it. Row 100 reads as empty.
+            bool open;
+            if (b % 2 != 0)
+                open = !(occupied(b + 1, i) && occupied(b + 1, i + 1));
+            else if (i == 0)
+                open = !occupied(b + 1, 0);
+            else if (i == kGridColumns - 1)
+                open = !occupied(b + 1, kGridColumns - 2);
+            else
+                open = !(occupied(b + 1, i) && occupied(b + 1, i - 1));
+            if (!open)
+                continue;
+            CellSet inGroup;
+            group.assign(1, {b, i});
+            inGroup.Insert({b, i});
+            for (size_t k = 0; k < group.size(); ++k) {
+                for (const auto& n : GetNeighbours(group[k])) {
+                    const BubblePtr& nb = m_bubbles.Get(n.point);
+                    if (!nb || inGroup.Contains(n.point) || !IsEqual(*nb, *seed))
+                        continue;
+                    inGroup.Insert(n.point);
+                    visited.Insert(n.point);
+                    group.push_back(n.point);
+                }
+            }
+            if (group.size() >= 2)
+                colors.insert(colors.end(), group.size(), seed->GetColor());
+        }
+        // Nothing above a full row is open from below.
+        if (inRow == (b % 2 != 0 ? kGridColumns - 1 : kGridColumns))
+            break;
+    }
+    return colors;
+}
+
+template <BoardBubble TBubble, BoardChain TChain>
+std::vector<int> BubbleMapModel<TBubble, TChain>::GetVisibleBubbleColors(int rowCount) const {
+    std::vector<int> colors;
+    const int top = std::max(0, m_currentMaxRow - rowCount);
+    for (int r = std::min(m_currentMaxRow, kGridRows - 1); r >= top; --r) {
+        for (int c = 0; c < kGridColumns; ++c) {
+            const BubblePtr& b = m_bubbles(r, c);
+            if (b && IsColorBubbleType(b->GetBubbleType()))
+                colors.push_back(b->GetColor());
+        }
+    }
+    return colors;
+}
+
+}  // namespace RareDaros::Quillory::Game

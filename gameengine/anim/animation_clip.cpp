@@ -1,0 +1,382 @@
+#include "gameengine/anim/animation_clip.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include <pugixml.hpp>
+
+#include "gameengine/assets/resources.h"
+#include "gameengine/core/errors.h"
+#include "gameengine/core/field.h"
+#include "gameengine/core/log.h"
+
+namespace ge {
+
+// Reads clip and controller documents; every error names the file and line.
+struct ClipReader {
+    std::string_view text;
+    const std::string& source;
+
+    int LineOf(const pugi::xml_node& n) const {
+        auto offset = static_cast<size_t>(std::max<ptrdiff_t>(0, n.offset_debug()));
+        offset = std::min(offset, text.size());
+        return 1 + static_cast<int>(std::count(text.begin(), text.begin() + offset, '\n'));
+    }
+    [[noreturn]] void Fail(const pugi::xml_node& n, const std::string& what) const {
+        throw ContentException(source + ":" + std::to_string(LineOf(n)) + ": " + what);
+    }
+    float Number(const pugi::xml_node& n, const char* attr, float fallback,
+                 bool required = false) const {
+        auto a = n.attribute(attr);
+        if (!a) {
+            if (required)
+                Fail(n, std::string("<") + n.name() + "> needs " + attr);
+            return fallback;
+        }
+        double v;
+        if (!detail::ParseFloat(a.value(), v))
+            Fail(n, std::string(attr) + " is not a number: '" + a.value() + "'");
+        return static_cast<float>(v);
+    }
+    bool Flag(const pugi::xml_node& n, const char* attr, bool fallback) const {
+        auto a = n.attribute(attr);
+        if (!a)
+            return fallback;
+        bool v;
+        if (!detail::ParseBool(a.value(), v))
+            Fail(n, std::string(attr) + " is not true or false: '" + a.value() + "'");
+        return v;
+    }
+
+    static bool PropertyFromName(std::string_view s, ClipProperty& out) {
+        static constexpr std::pair<std::string_view, ClipProperty> kNames[] = {
+            {"position", ClipProperty::LocalPosition},
+            {"anchoredPosition", ClipProperty::AnchoredPosition},
+            {"rotation", ClipProperty::LocalRotation},
+            {"scale", ClipProperty::LocalScale},
+            {"alpha", ClipProperty::Alpha},
+            {"sprite", ClipProperty::Sprite},
+            {"active", ClipProperty::Active},
+        };
+        for (auto& [name, p] : kNames) {
+            if (name == s) {
+                out = p;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    Keyframe Key(const pugi::xml_node& k, ClipProperty prop) const {
+        Keyframe key;
+        key.time = Number(k, "time", 0, true);
+        if (key.time < 0)
+            Fail(k, "key time is negative");
+        auto v = k.attribute("value");
+        if (!v)
+            Fail(k, "<key> needs value");
+        std::string_view s = v.value();
+        float f[3] = {0, 0, 0};
+        int count = 0;
+        switch (prop) {
+            case ClipProperty::Sprite:
+                key.sprite = std::string(s);
+                break;
+            case ClipProperty::Alpha:
+            case ClipProperty::Active:
+                if (!detail::ParseFloats(s, f, 1, 1, count))
+                    Fail(k, "value is not a number: '" + std::string(s) + "'");
+                key.value = Vector3(f[0], 0, 0);
+                break;
+            case ClipProperty::AnchoredPosition:
+                if (!detail::ParseFloats(s, f, 2, 2, count))
+                    Fail(k, "value is not 'x y': '" + std::string(s) + "'");
+                key.value = Vector3(f[0], f[1], 0);
+                break;
+            case ClipProperty::LocalScale:
+                f[2] = 1;
+                [[fallthrough]];
+            case ClipProperty::LocalPosition:
+            case ClipProperty::LocalRotation:
+                if (!detail::ParseFloats(s, f, 2, 3, count))
+                    Fail(k, "value is not 'x y [z]': '" + std::string(s) + "'");
+                key.value = Vector3(f[0], f[1], f[2]);
+                break;
+        }
+        return key;
+    }
+
+    std::shared_ptr<AnimationClip> Clip(const pugi::xml_node& c, const std::string& fallbackName) {
+        std::string name = c.attribute("name").as_string(fallbackName.c_str());
+        auto clip = std::make_shared<AnimationClip>(name, 0.0f, Flag(c, "loop", false));
+        bool explicitLength = static_cast<bool>(c.attribute("length"));
+        float length = Number(c, "length", 0);
+        if (explicitLength && length <= 0)
+            Fail(c, "length must be above 0");
+        float last = 0;
+        for (auto child : c.children()) {
+            if (child.type() != pugi::node_element)
+                continue;
+            std::string_view tag = child.name();
+            if (tag == "track") {
+                ClipTrack track;
+                track.path = child.attribute("path").as_string("");
+                std::string prop = child.attribute("property").as_string("");
+                if (!PropertyFromName(prop, track.property))
+                    Fail(child, "unknown track property '" + prop + "'");
+                std::string interp = child.attribute("interpolation").as_string("");
+                bool stepped = track.property == ClipProperty::Sprite ||
+                               track.property == ClipProperty::Active;
+                if (interp == "step" || (interp.empty() && stepped)) {
+                    track.interpolation = Interpolation::Step;
+                } else if (interp == "linear" || interp.empty()) {
+                    if (stepped)
+                        Fail(child, "a " + prop + " track can only step");
+                    track.interpolation = Interpolation::Linear;
+                } else {
+                    Fail(child, "unknown interpolation '" + interp + "'");
+                }
+                for (auto k : child.children()) {
+                    if (k.type() != pugi::node_element)
+                        continue;
+                    if (std::string_view(k.name()) != "key")
+                        Fail(k, "unexpected <" + std::string(k.name()) + "> in <track>");
+                    track.keys.push_back(Key(k, track.property));
+                }
+                if (track.keys.empty())
+                    Fail(child, "a track needs at least one <key>");
+                std::stable_sort(track.keys.begin(), track.keys.end(),
+                                 [](const Keyframe& a, const Keyframe& b) {
+                                     return a.time < b.time;
+                                 });
+                last = std::max(last, track.keys.back().time);
+                clip->tracks_.push_back(std::move(track));
+            } else if (tag == "event") {
+                AnimationEvent e;
+                e.time = Number(child, "time", 0, true);
+                e.name = child.attribute("name").as_string("");
+                if (e.name.empty())
+                    Fail(child, "<event> needs a name");
+                if (e.time < 0)
+                    Fail(child, "event time is negative");
+                e.stringParameter = child.attribute("string").as_string("");
+                e.floatParameter = Number(child, "float", 0);
+                e.intParameter = child.attribute("int").as_int(0);
+                last = std::max(last, e.time);
+                clip->events_.push_back(std::move(e));
+            } else {
+                Fail(child, "unexpected <" + std::string(tag) + "> in <clip>");
+            }
+        }
+        std::stable_sort(
+            clip->events_.begin(), clip->events_.end(),
+            [](const AnimationEvent& a, const AnimationEvent& b) { return a.time < b.time; });
+        clip->length_ = explicitLength ? length : last;
+        if (explicitLength) {
+            for (auto& e : clip->events_) {
+                if (e.time > length)
+                    Fail(c, "event '" + e.name + "' lies after the clip's end");
+            }
+        }
+        return clip;
+    }
+};
+
+namespace {
+
+pugi::xml_node ParseRoot(pugi::xml_document& doc, std::string_view text, const std::string& source,
+                         const char* rootName) {
+    auto res = doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
+    if (!res) {
+        int line = 1 + static_cast<int>(std::count(
+                           text.begin(),
+                           text.begin() + std::min<size_t>(static_cast<size_t>(res.offset),
+                                                           text.size()),
+                           '\n'));
+        throw ContentException(source + ":" + std::to_string(line) + ": XML error: " +
+                               res.description());
+    }
+    auto root = doc.document_element();
+    if (std::string_view(root.name()) != rootName) {
+        throw ContentException(source + ": the root element is <" + root.name() + ">, not <" +
+                               rootName + ">");
+    }
+    return root;
+}
+
+std::string ReadLimited(const std::filesystem::path& file) {
+    constexpr size_t kMax = 16u << 20;
+    std::error_code ec;
+    auto size = std::filesystem::file_size(file, ec);
+    if (ec)
+        throw ContentException(file.string() + ": cannot read: " + ec.message());
+    if (size > kMax)
+        throw ContentException(file.string() + ": file too large");
+    std::ifstream in(file, std::ios::binary);
+    std::string text(size, '\0');
+    if (!in.read(text.data(), static_cast<std::streamsize>(size)))
+        throw ContentException(file.string() + ": cannot read");
+    return text;
+}
+
+std::string BaseName(std::string_view path) {
+    auto slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+// The file name travels with the text so errors can name it.
+struct ReadFile {
+    std::string file;
+    std::string text;
+};
+
+std::any ReadClipFile(const std::filesystem::path& file) {
+    return ReadFile{file.string(), ReadLimited(file)};
+}
+
+const bool loadersRegistered = [] {
+    ResourceLoader clips;
+    clips.extensions = {".anim.xml"};
+    clips.read = ReadClipFile;
+    clips.make = [](std::any&& data, const std::string& path) -> std::shared_ptr<void> {
+        auto f = std::any_cast<ReadFile&&>(std::move(data));
+        try {
+            pugi::xml_document doc;
+            auto root = ParseRoot(doc, f.text, f.file, "clip");
+            ClipReader r{f.text, f.file};
+            return r.Clip(root, BaseName(path));
+        } catch (const ContentException& e) {
+            Log::Error(e.what());
+            return nullptr;
+        }
+    };
+    Resources::RegisterLoader<AnimationClip>(std::move(clips));
+
+    ResourceLoader controllers;
+    controllers.extensions = {".controller.xml"};
+    controllers.read = ReadClipFile;
+    controllers.make = [](std::any&& data, const std::string&) -> std::shared_ptr<void> {
+        auto f = std::any_cast<ReadFile&&>(std::move(data));
+        try {
+            return AnimatorController::Parse(f.text, f.file);
+        } catch (const ContentException& e) {
+            Log::Error(e.what());
+            return nullptr;
+        }
+    };
+    Resources::RegisterLoader<AnimatorController>(std::move(controllers));
+    return true;
+}();
+
+}  // namespace
+
+std::shared_ptr<AnimationClip> AnimationClip::Parse(std::string_view xml,
+                                                    const std::string& source) {
+    pugi::xml_document doc;
+    auto root = ParseRoot(doc, xml, source, "clip");
+    ClipReader r{xml, source};
+    return r.Clip(root, BaseName(source));
+}
+
+void AnimationClip::AddTrack(ClipTrack track) {
+    if (track.keys.empty())
+        throw ArgumentException("a clip track needs at least one key");
+    std::stable_sort(track.keys.begin(), track.keys.end(),
+                     [](const Keyframe& a, const Keyframe& b) { return a.time < b.time; });
+    tracks_.push_back(std::move(track));
+}
+
+void AnimationClip::AddEvent(AnimationEvent e) {
+    auto at = std::upper_bound(
+        events_.begin(), events_.end(), e.time,
+        [](float t, const AnimationEvent& x) { return t < x.time; });
+    events_.insert(at, std::move(e));
+}
+
+const Keyframe& AnimationClip::KeyAt(const ClipTrack& track, float time) {
+    // The last key at or before `time`, or the first.
+    auto it = std::upper_bound(track.keys.begin(), track.keys.end(), time,
+                               [](float t, const Keyframe& k) { return t < k.time; });
+    return it == track.keys.begin() ? track.keys.front() : *(it - 1);
+}
+
+Vector3 AnimationClip::SampleValue(const ClipTrack& track, float time) {
+    const auto& keys = track.keys;
+    if (time <= keys.front().time)
+        return keys.front().value;
+    if (time >= keys.back().time)
+        return keys.back().value;
+    auto next = std::upper_bound(keys.begin(), keys.end(), time,
+                                 [](float t, const Keyframe& k) { return t < k.time; });
+    const Keyframe& b = *next;
+    const Keyframe& a = *(next - 1);
+    if (track.interpolation == Interpolation::Step)
+        return a.value;
+    float span = b.time - a.time;
+    float u = span > 0 ? (time - a.time) / span : 1.0f;
+    return Vector3::LerpUnclamped(a.value, b.value, u);
+}
+
+const AnimatorStateDef* AnimatorController::Find(std::string_view name) const {
+    for (auto& s : states_) {
+        if (s.name == name)
+            return &s;
+    }
+    return nullptr;
+}
+
+void AnimatorController::AddState(AnimatorStateDef s) {
+    if (Find(s.name))
+        throw ArgumentException("animator state '" + s.name + "' is defined twice");
+    if (defaultState_.empty())
+        defaultState_ = s.name;
+    states_.push_back(std::move(s));
+}
+
+std::shared_ptr<AnimatorController> AnimatorController::Parse(std::string_view xml,
+                                                              const std::string& source) {
+    pugi::xml_document doc;
+    auto root = ParseRoot(doc, xml, source, "controller");
+    ClipReader r{xml, source};
+    auto ctl = std::make_shared<AnimatorController>();
+    for (auto st : root.children()) {
+        if (st.type() != pugi::node_element)
+            continue;
+        if (std::string_view(st.name()) != "state")
+            r.Fail(st, "unexpected <" + std::string(st.name()) + "> in <controller>");
+        AnimatorStateDef def;
+        def.name = st.attribute("name").as_string("");
+        if (def.name.empty())
+            r.Fail(st, "<state> needs a name");
+        if (ctl->Find(def.name))
+            r.Fail(st, "state '" + def.name + "' is defined twice");
+        def.speed = r.Number(st, "speed", 1);
+        def.next = st.attribute("next").as_string("");
+        auto inlineClip = st.child("clip");
+        if (auto path = st.attribute("clip")) {
+            if (inlineClip)
+                r.Fail(st, "state '" + def.name + "' has both a clip path and a <clip>");
+            def.clip = Resources::Load<AnimationClip>(path.value());
+            if (!def.clip)
+                r.Fail(st, "state '" + def.name + "': no clip '" + path.value() + "'");
+        } else if (inlineClip) {
+            def.clip = r.Clip(inlineClip, def.name);
+        } else {
+            r.Fail(st, "state '" + def.name + "' has no clip");
+        }
+        ctl->states_.push_back(std::move(def));
+    }
+    if (ctl->states_.empty())
+        r.Fail(root, "a controller needs at least one <state>");
+    ctl->defaultState_ = root.attribute("default").as_string(ctl->states_.front().name.c_str());
+    if (!ctl->Find(ctl->defaultState_))
+        r.Fail(root, "default state '" + ctl->defaultState_ + "' is not defined");
+    for (auto& s : ctl->states_) {
+        if (!s.next.empty() && !ctl->Find(s.next))
+            r.Fail(root, "state '" + s.name + "' goes on to undefined state '" + s.next + "'");
+    }
+    return ctl;
+}
+
+}  // namespace ge

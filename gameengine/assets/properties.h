@@ -1,0 +1,117 @@
+#pragma once
+// Registration of classes whose template fields go through accessors.
+//
+// GE_REGISTER writes members directly; engine components whose setters do
+// work (a colour change marks a graphic dirty, an anchor change moves the
+// rect) register here instead, with the property names templates use:
+//
+//   GE_PROPERTIES(ge::Image, "ge.Image")
+//       .Base<ge::Graphic>("ge.Graphic")
+//       .Property<Color>("color", &Graphic::color, &Graphic::SetColor);
+//
+// A Property is read from XML into a value of type V (same syntax as
+// registered fields), then passed to the setter; Instantiate copies it with
+// getter and setter. Custom reads (resource paths) use Field(FieldInfo).
+// Filled during static initialisation, read-only afterwards.
+
+#include <functional>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include "gameengine/core/class_registry.h"
+#include "gameengine/core/field.h"
+
+namespace ge {
+
+template <class T>
+class PropertyClass {
+public:
+    explicit PropertyClass(std::string fullName) {
+        ClassInfo info;
+        info.fullName = std::move(fullName);
+        auto dot = info.fullName.rfind('.');
+        info.simpleName = dot == std::string::npos ? info.fullName : info.fullName.substr(dot + 1);
+        info.type = typeid(T);
+        info.isComponent = std::is_base_of_v<Component, T>;
+        if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>)
+            info.createObject = [] { return std::unique_ptr<Object>(new T()); };
+        info.isInstance = [](const Object& o) { return dynamic_cast<const T*>(&o) != nullptr; };
+        info_ = &ClassRegistry::Instance().Add(std::move(info));
+    }
+
+    template <class B>
+    PropertyClass& Base(std::string baseFullName) {
+        static_assert(std::is_base_of_v<B, T>);
+        info_->bases.push_back(std::move(baseFullName));
+        return *this;
+    }
+
+    // get(const T&) -> V-like, set(T&, V).
+    template <class V, class Get, class Set>
+    PropertyClass& Property(std::string name, Get get, Set set) {
+        FieldInfo f;
+        f.name = std::move(name);
+        f.read = [set](Object& target, const pugi::xml_node& node, LoadContext& ctx) {
+            V v{};
+            FieldTraits<V>::Read(v, node, ctx);
+            std::invoke(set, dynamic_cast<T&>(target), v);
+        };
+        f.copy = [get, set](const Object& from, Object& to, const CloneContext&) {
+            V v = static_cast<V>(std::invoke(get, dynamic_cast<const T&>(from)));
+            std::invoke(set, dynamic_cast<T&>(to), v);
+        };
+        info_->fields.push_back(std::move(f));
+        return *this;
+    }
+
+    // An enum property read as its integer value.
+    template <class E, class Get, class Set>
+    PropertyClass& EnumProperty(std::string name, Get get, Set set) {
+        static_assert(std::is_enum_v<E>);
+        return Property<E>(std::move(name), get, set);
+    }
+
+    // A reference to an object of the same template by path ("a/b" or
+    // "a/b:ge.Camera"), resolved after the whole tree is built. Instantiate
+    // maps references inside the copied tree onto the copy.
+    template <class R, class Get, class Set>
+    PropertyClass& Reference(std::string name, Get get, Set set) {
+        FieldInfo f;
+        f.name = name;
+        f.read = [set, name](Object& target, const pugi::xml_node& node, LoadContext& ctx) {
+            std::string path(detail::FieldText(node));
+            Handle<T> self(&dynamic_cast<T&>(target));
+            ctx.Defer([set, name, path, self, &ctx] {
+                R* r = dynamic_cast<R*>(ctx.Resolve(path));
+                if (!r)
+                    ctx.Fail("field '" + name + "': '" + path + "' is not of the field's type");
+                if (T* t = self.get())
+                    std::invoke(set, *t, r);
+            });
+        };
+        f.copy = [get, set](const Object& from, Object& to, const CloneContext& ctx) {
+            R* r = std::invoke(get, dynamic_cast<const T&>(from));
+            std::invoke(set, dynamic_cast<T&>(to), dynamic_cast<R*>(ctx.Map(r)));
+        };
+        info_->fields.push_back(std::move(f));
+        return *this;
+    }
+
+    PropertyClass& Field(FieldInfo f) {
+        info_->fields.push_back(std::move(f));
+        return *this;
+    }
+
+    const ClassInfo& info() const { return *info_; }
+
+private:
+    ClassInfo* info_;
+};
+
+#define GE_PROPERTIES(Type, FullName)                                            \
+    [[maybe_unused]] static const ::ge::PropertyClass<Type> GE_CONCAT(ge_properties_, \
+                                                                      __LINE__) =     \
+        ::ge::PropertyClass<Type>(FullName)
+
+}  // namespace ge

@@ -1,0 +1,81 @@
+#include "gameengine/assets/templates.h"
+
+#include <fstream>
+
+#include "gameengine/assets/resources.h"
+#include "gameengine/core/errors.h"
+#include "gameengine/core/game_object.h"
+#include "gameengine/core/runtime.h"
+#include "gameengine/core/scene_loader.h"
+
+namespace ge {
+namespace {
+
+constexpr const char* kExtension = ".prefab.xml";
+
+struct TemplateText {
+    std::string source;  // the file, for messages
+    std::string text;
+};
+
+std::string ReadAll(const std::filesystem::path& file) {
+    std::error_code ec;
+    auto size = std::filesystem::file_size(file, ec);
+    if (ec)
+        throw ContentException(file.string() + ": cannot read: " + ec.message());
+    if (size > SceneLoader::kMaxFileBytes)
+        throw ContentException(file.string() + ": file too large");
+    std::ifstream in(file, std::ios::binary);
+    std::string text(size, '\0');
+    if (!in.read(text.data(), static_cast<std::streamsize>(size)))
+        throw ContentException(file.string() + ": cannot read");
+    return text;
+}
+
+// The template is owned by the asset scene; the pointer's last holder
+// destroys it there.
+std::shared_ptr<GameObject> Own(GameObject* root) {
+    Handle<GameObject> handle(root);
+    return std::shared_ptr<GameObject>(root, [handle](GameObject*) {
+        if (GameObject* g = handle.get())
+            g->runtime().DestroyImmediate(g);
+    });
+}
+
+std::shared_ptr<GameObject> Build(const TemplateText& t) {
+    return Own(SceneLoader::LoadTemplateText(Runtime::Require(), t.text, t.source));
+}
+
+const bool registered = [] {
+    ResourceLoader l;
+    l.extensions = {kExtension};
+    l.read = [](const std::filesystem::path& file) -> std::any {
+        return TemplateText{file.string(), ReadAll(file)};
+    };
+    l.make = [](std::any&& data, const std::string&) -> std::shared_ptr<void> {
+        return Build(std::any_cast<const TemplateText&>(data));
+    };
+    l.kinds = {"template"};
+    l.readBytes = [](std::string bytes) -> std::any {
+        return TemplateText{"template", std::move(bytes)};
+    };
+    Resources::RegisterLoader<GameObject>(std::move(l));
+    return true;
+}();
+
+}  // namespace
+
+std::shared_ptr<GameObject> LoadTemplate(std::string_view path) {
+    Runtime& rt = Runtime::Require();
+    auto file = Resources::Locate(typeid(GameObject), path);
+    if (file.empty())
+        throw ContentException("template '" + std::string(path) + "' not found: no file " +
+                               (rt.resourcesPath() / std::string(path)).string() + kExtension);
+    // Through Resources so the cache is shared with Resources::Load.
+    if (auto cached = Resources::Load<GameObject>(path))
+        return cached;
+    // Loading failed and was logged; build it again for the exception.
+    return Build({file.string(), ReadAll(file)});
+}
+
+}  // namespace ge

@@ -1,0 +1,510 @@
+#include "gameengine/render/render_system.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "gameengine/canvas/canvas.h"
+#include "gameengine/canvas/canvas_group.h"
+#include "gameengine/canvas/canvas_system.h"
+#include "gameengine/canvas/graphic.h"
+#include "gameengine/core/errors.h"
+#include "gameengine/core/game_object.h"
+#include "gameengine/core/log.h"
+#include "gameengine/core/runtime.h"
+#include "gameengine/core/scene.h"
+#include "gameengine/render/camera.h"
+#include "gameengine/render/draw_list.h"
+#include "gameengine/render/renderer.h"
+#include "gameengine/render/sorting_layer.h"
+#include "gameengine/render/text_mesh.h"
+#include "gameengine/render/texture.h"
+
+namespace ge {
+namespace {
+
+// Events SDL keeps while nobody drains its queue are bounded, so a program
+// that never reads input does not grow it without end.
+constexpr int kMaxQueuedEvents = 4096;
+
+// By its index, so SDL does not probe the GPU drivers on the way.
+SDL_Renderer* SoftwareRenderer(SDL_Window* window) {
+    int index = -1;
+    for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
+        SDL_RendererInfo info;
+        if (SDL_GetRenderDriverInfo(i, &info) == 0 && std::string_view(info.name) == "software")
+            index = i;
+    }
+    return SDL_CreateRenderer(window, index, SDL_RENDERER_SOFTWARE);
+}
+
+Rect Intersect(const Rect& a, const Rect& b) {
+    float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    float x1 = std::min(a.xMax(), b.xMax()), y1 = std::min(a.yMax(), b.yMax());
+    return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
+// World to SDL target pixels (y down) for a camera, or for overlay canvases.
+Matrix4x4 TargetFromWorld(const Camera* cam, int targetHeight) {
+    Matrix4x4 flip;  // screen (y up) to target (y down)
+    flip.at(1, 1) = -1;
+    flip.at(1, 3) = static_cast<float>(targetHeight);
+    if (!cam)
+        return flip;
+    Transform* t = cam->transform();
+    Matrix4x4 view = Matrix4x4::TRS(t->position(), t->rotation(), Vector3::one()).inverse();
+    Rect pr = cam->pixelRect();
+    float halfH = cam->orthographicSize();
+    float halfW = halfH * cam->aspect();
+    Matrix4x4 ortho;
+    ortho.at(0, 0) = halfW > 0 ? pr.width / (2 * halfW) : 0;
+    ortho.at(1, 1) = halfH > 0 ? pr.height / (2 * halfH) : 0;
+    ortho.at(0, 3) = pr.x + pr.width / 2;
+    ortho.at(1, 3) = pr.y + pr.height / 2;
+    return flip * ortho * view;
+}
+
+struct WorldItem {
+    int layerValue;
+    int order;
+    int hierarchy;
+    Renderer* renderer;     // sprite or mesh renderer
+    const CanvasBatch* batch;  // or a canvas
+};
+
+class FrameDrawer {
+public:
+    FrameDrawer(RenderSystem& rs, Runtime& rt, RenderStats& stats)
+        : rs_(rs), rt_(rt), stats_(stats),
+          list_(rs.renderer(), rs.generation(), rs.height(), stats) {}
+
+    void Run() {
+        SDL_Renderer* r = rs_.renderer();
+        SDL_RenderSetClipRect(r, nullptr);
+        SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+        SDL_RenderClear(r);
+        SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+
+        CanvasSystem& cs = CanvasSystem::Of(rt_);
+        cs.PerformUpdate();
+        clipCache_.assign(cs.clips().size(), Rect{});
+        clipDone_.assign(cs.clips().size(), 0);
+        CollectRenderers();
+
+        full_ = {0, 0, static_cast<float>(rs_.width()), static_cast<float>(rs_.height())};
+        for (Camera* cam : Camera::AllCameras(rt_)) {
+            Rect viewport = Intersect(cam->pixelRect(), full_);
+            auto flags = cam->clearFlags();
+            if (flags == CameraClearFlags::SolidColor || flags == CameraClearFlags::Skybox) {
+                list_.Flush();
+                Color bg = cam->backgroundColor();
+                SDL_Rect rect = list_.ToTarget(viewport);
+                SDL_RenderSetClipRect(r, nullptr);
+                SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+                SDL_SetRenderDrawColor(r, DrawList::Byte(bg.r), DrawList::Byte(bg.g),
+                                       DrawList::Byte(bg.b), 255);
+                SDL_RenderFillRect(r, &rect);
+                SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+            }
+            std::vector<WorldItem> items;
+            for (auto& it : renderers_) {
+                int layer = it.renderer->gameObject()->layer();
+                if ((cam->cullingMask() >> layer) & 1)
+                    items.push_back(it);
+            }
+            for (const CanvasBatch& b : cs.batches()) {
+                if (b.camera == cam)
+                    items.push_back({b.sortingLayerValue, b.sortingOrder, b.hierarchyIndex,
+                                     nullptr, &b});
+            }
+            std::stable_sort(items.begin(), items.end(), [](const WorldItem& a, const WorldItem& b) {
+                if (a.layerValue != b.layerValue)
+                    return a.layerValue < b.layerValue;
+                if (a.order != b.order)
+                    return a.order < b.order;
+                return a.hierarchy < b.hierarchy;
+            });
+            Matrix4x4 view = TargetFromWorld(cam, rs_.height());
+            for (const WorldItem& it : items) {
+                if (it.batch)
+                    DrawBatch(*it.batch, cam, view, viewport);
+                else
+                    DrawRenderer(*it.renderer, *cam, view, viewport);
+            }
+        }
+        Matrix4x4 overlay = TargetFromWorld(nullptr, rs_.height());
+        for (const CanvasBatch& b : cs.batches()) {
+            if (!b.camera)
+                DrawBatch(b, nullptr, overlay, full_);
+        }
+        list_.Flush();
+        SDL_RenderSetClipRect(r, nullptr);
+    }
+
+private:
+    void CollectRenderers() {
+        int index = 0;
+        auto visit = [&](auto& self, GameObject& g) -> void {
+            if (!g.activeInHierarchy())
+                return;
+            int mine = index++;
+            for (auto& c : g.components()) {
+                auto* rr = dynamic_cast<Renderer*>(c.get());
+                if (!rr || !rr->alive())
+                    continue;
+                rr->SetVisible(false);
+                if (!rr->enabled())
+                    continue;
+                renderers_.push_back({SortingLayer::GetLayerValueFromID(rr->sortingLayerID()),
+                                      rr->sortingOrder(), mine, rr, nullptr});
+            }
+            for (auto& child : g.children())
+                self(self, *child);
+        };
+        for (Scene* s : {&rt_.activeScene(), &rt_.dontDestroyScene()}) {
+            for (GameObject* root : s->GetRootGameObjects())
+                visit(visit, *root);
+        }
+    }
+
+    Rect ClipRect(int index, const Camera* cam) {
+        if (index < 0)
+            return {-1e9f, -1e9f, 2e9f, 2e9f};
+        if (clipDone_[index])
+            return clipCache_[index];
+        const ClipNode& n = CanvasSystem::Of(rt_).clips()[index];
+        Rect local = n.rect->rect();
+        local = {local.x + n.padding.x, local.y + n.padding.y,
+                 local.width - n.padding.x - n.padding.z, local.height - n.padding.y - n.padding.w};
+        const Matrix4x4& m = n.rect->localToWorldMatrix();
+        float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+        Vector3 corners[4] = {{local.xMin(), local.yMin(), 0},
+                              {local.xMin(), local.yMax(), 0},
+                              {local.xMax(), local.yMax(), 0},
+                              {local.xMax(), local.yMin(), 0}};
+        for (auto& c : corners) {
+            Vector2 s = RectTransformUtility::WorldToScreenPoint(cam, m.MultiplyPoint(c));
+            x0 = std::min(x0, s.x);
+            y0 = std::min(y0, s.y);
+            x1 = std::max(x1, s.x);
+            y1 = std::max(y1, s.y);
+        }
+        Rect r = Intersect({x0, y0, x1 - x0, y1 - y0}, ClipRect(n.parent, cam));
+        clipCache_[index] = r;
+        clipDone_[index] = 1;
+        return r;
+    }
+
+    float GroupAlpha(int index) {
+        float a = 1;
+        const auto& groups = CanvasSystem::Of(rt_).groups();
+        for (int i = index; i >= 0; i = groups[i].parent)
+            a *= groups[i].group->alpha();
+        return a;
+    }
+
+    void DrawBatch(const CanvasBatch& b, const Camera* cam, const Matrix4x4& view,
+                   const Rect& viewport) {
+        for (const DrawEntry& e : b.entries) {
+            if (!e.visible)
+                continue;
+            float alpha = GroupAlpha(e.group);
+            if (alpha <= 0)
+                continue;
+            Rect clip = Intersect(ClipRect(e.clip, cam), viewport);
+            if (clip.width <= 0 || clip.height <= 0) {
+                ++stats_.graphicsCulled;
+                continue;
+            }
+            Graphic& g = *e.graphic;
+            g.Rebuild();
+            const VertexHelper& mesh = g.mesh();
+            if (mesh.currentIndexCount() == 0)
+                continue;
+            Color tint = g.canvasRendererColor();
+            Color mat = g.material()->color();
+            tint = {tint.r * mat.r, tint.g * mat.g, tint.b * mat.b, tint.a * mat.a * alpha};
+            Matrix4x4 m = view * g.transform()->localToWorldMatrix();
+            auto tex = g.mainTexture();
+            if (list_.AddMesh(mesh, m, tint, tex.get(), clip))
+                ++stats_.graphicsDrawn;
+            else
+                ++stats_.graphicsCulled;
+        }
+    }
+
+    void DrawRenderer(Renderer& r, const Camera& cam, const Matrix4x4& view,
+                      const Rect& viewport) {
+        Matrix4x4 m = view * r.transform()->localToWorldMatrix();
+        bool drawn = false;
+        if (auto* sr = dynamic_cast<SpriteRenderer*>(&r)) {
+            drawn = DrawSprite(*sr, m, viewport);
+        } else if (auto* tm = r.GetComponent<TextMesh>(); tm && tm->isActiveAndEnabled()) {
+            float ppu = cam.pixelsPerUnit() * std::fabs(r.transform()->lossyScale().y);
+            std::shared_ptr<Texture> tex;
+            const VertexHelper& mesh = tm->BuildMesh(ppu, tex);
+            Color mc = r.materialColor();
+            drawn = mesh.currentIndexCount() > 0 && list_.AddMesh(mesh, m, mc, tex.get(), viewport);
+        }
+        if (drawn)
+            r.SetVisible(true);
+    }
+
+    bool DrawSprite(SpriteRenderer& sr, const Matrix4x4& m, const Rect& viewport) {
+        const auto& sprite = sr.sprite();
+        if (!sprite)
+            return false;
+        Vector2 size = sprite->size();
+        Vector2 piv = sprite->pivot();
+        float x0 = -piv.x * size.x, x1 = x0 + size.x;
+        float y0 = -piv.y * size.y, y1 = y0 + size.y;
+        // Flips mirror about the node's origin (the sprite's pivot).
+        if (sr.flipX()) {
+            x0 = -x0;
+            x1 = -x1;
+        }
+        if (sr.flipY()) {
+            y0 = -y0;
+            y1 = -y1;
+        }
+        Rect uv = sprite->uv();
+        Color c = sr.color(), mc = sr.materialColor();
+        c = {c.r * mc.r, c.g * mc.g, c.b * mc.b, c.a * mc.a};
+        quad_.Clear();
+        UIVertex q[4] = {{Vector3(x0, y0, 0), c, Vector2(uv.xMin(), uv.yMin())},
+                         {Vector3(x0, y1, 0), c, Vector2(uv.xMin(), uv.yMax())},
+                         {Vector3(x1, y1, 0), c, Vector2(uv.xMax(), uv.yMax())},
+                         {Vector3(x1, y0, 0), c, Vector2(uv.xMax(), uv.yMin())}};
+        quad_.AddUIVertexQuad(q);
+        return list_.AddMesh(quad_, m, Color::white(), sprite->texture().get(), viewport);
+    }
+
+    RenderSystem& rs_;
+    Runtime& rt_;
+    RenderStats& stats_;
+    DrawList list_;
+    Rect full_;
+    std::vector<WorldItem> renderers_;
+    std::vector<Rect> clipCache_;
+    std::vector<char> clipDone_;
+    VertexHelper quad_;
+};
+
+}  // namespace
+
+Color FrameImage::At(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height)
+        return Color::clear();
+    const uint8_t* p = rgba.data() + (static_cast<size_t>(height - 1 - y) * width + x) * 4;
+    return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
+}
+
+RenderSystem::~RenderSystem() {
+    Close();
+}
+
+RenderSystem* RenderSystem::Of(Runtime& rt) {
+    auto& rs = rt.Service<RenderSystem>();
+    return rs.rt_ ? &rs : nullptr;
+}
+
+RenderSystem& RenderSystem::Open(Runtime& rt, WindowOptions options) {
+    auto& rs = rt.Service<RenderSystem>();
+    if (!rs.rt_)
+        rs.OpenWith(rt, options);
+    return rs;
+}
+
+void RenderSystem::OpenWith(Runtime& rt, const WindowOptions& o) {
+    bool headless = o.headless;
+    if (!headless) {
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+        SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            Log::Warning(std::string("no display (") + SDL_GetError() +
+                         "); drawing offscreen instead");
+            headless = true;
+        }
+    }
+    if (headless) {
+        // The hints are this process's, not the environment's. Without the
+        // second, SDL would give the offscreen window a GPU framebuffer
+        // (probing GL libraries) instead of drawing into memory.
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            throw SystemException(std::string("cannot start SDL's offscreen video: ") +
+                                  SDL_GetError());
+    }
+    videoStarted_ = true;
+    headless_ = headless;
+
+    int w = o.width, h = o.height;
+    if (w <= 0 || h <= 0) {
+        if (headless) {
+            w = rt.config().screenWidth;
+            h = rt.config().screenHeight;
+        } else {
+            SDL_Rect usable{0, 0, 1080, 1920};
+            SDL_GetDisplayUsableBounds(0, &usable);
+            float s = std::min(1.0f, std::min(usable.h * 0.9f / 1920.0f, usable.w * 0.9f / 1080.0f));
+            w = std::max(90, static_cast<int>(1080 * s));
+            h = std::max(160, static_cast<int>(1920 * s));
+        }
+    }
+    Uint32 flags = headless ? SDL_WINDOW_HIDDEN : (SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
+    window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
+                               h, flags);
+    if (!window_) {
+        std::string err = SDL_GetError();
+        Close();
+        throw SystemException("cannot open the window: " + err);
+    }
+    renderer_ = headless ? nullptr : SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    if (!renderer_)
+        renderer_ = SoftwareRenderer(window_);
+    if (!renderer_) {
+        std::string err = SDL_GetError();
+        Close();
+        throw SystemException("cannot make a renderer: " + err);
+    }
+    generation_ = render_detail::NextRendererGeneration();
+    render_detail::LiveRendererGeneration() = generation_;
+    rt_ = &rt;
+    SyncSize();
+    SDL_AddEventWatch(&RenderSystem::EventWatch, this);
+    token_ = rt.AddSystem(FramePhase::Render, [this] { Frame(); });
+    rt.AtShutdown([this] { Close(); });
+    Log::Info(std::string("render: ") + (headless ? "offscreen " : "window ") +
+              std::to_string(width_) + "x" + std::to_string(height_));
+}
+
+void RenderSystem::Close() {
+    if (token_ && rt_) {
+        rt_->RemoveSystem(token_);
+        token_ = 0;
+    }
+    if (window_)
+        SDL_DelEventWatch(&RenderSystem::EventWatch, this);
+    if (renderer_) {
+        SDL_DestroyRenderer(renderer_);
+        renderer_ = nullptr;
+        if (render_detail::LiveRendererGeneration() == generation_)
+            render_detail::LiveRendererGeneration() = 0;
+    }
+    if (window_) {
+        SDL_DestroyWindow(window_);
+        window_ = nullptr;
+    }
+    if (videoStarted_) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        videoStarted_ = false;
+    }
+    rt_ = nullptr;
+}
+
+int RenderSystem::EventWatch(void* self, SDL_Event* e) {
+    auto* rs = static_cast<RenderSystem*>(self);
+    if (!rs->rt_)
+        return 0;
+    if (e->type == SDL_WINDOWEVENT && rs->window_ &&
+        e->window.windowID == SDL_GetWindowID(rs->window_) &&
+        (e->window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+         e->window.event == SDL_WINDOWEVENT_RESIZED)) {
+        rs->SyncSize();
+    } else if (e->type == SDL_QUIT) {
+        rs->rt_->Quit();
+    }
+    return 0;
+}
+
+void RenderSystem::SyncSize() {
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0)
+        SDL_GetWindowSize(window_, &w, &h);
+    width_ = w;
+    height_ = h;
+    rt_->screen().width = w;
+    rt_->screen().height = h;
+    MarkUiHierarchyChanged();
+}
+
+void RenderSystem::Resize(int width, int height) {
+    if (!window_ || width <= 0 || height <= 0)
+        return;
+    SDL_SetWindowSize(window_, width, height);
+    if (headless_) {
+        // The software renderer draws into the window surface: it must be
+        // made again at the new size.
+        SDL_DestroyRenderer(renderer_);
+        renderer_ = SoftwareRenderer(window_);
+        if (!renderer_)
+            throw SystemException(std::string("cannot make a renderer: ") + SDL_GetError());
+        generation_ = render_detail::NextRendererGeneration();
+        render_detail::LiveRendererGeneration() = generation_;
+    }
+    SyncSize();
+}
+
+void RenderSystem::Draw() {
+    if (!renderer_)
+        return;
+    stats_ = {};
+    FrameDrawer(*this, *rt_, stats_).Run();
+}
+
+void RenderSystem::Frame() {
+    Draw();
+    if (renderer_)
+        SDL_RenderPresent(renderer_);
+    if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) >
+        kMaxQueuedEvents)
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+}
+
+FrameImage RenderSystem::Capture() {
+    FrameImage img;
+    if (!renderer_)
+        return img;
+    Draw();
+    img.width = width_;
+    img.height = height_;
+    img.rgba.resize(static_cast<size_t>(width_) * height_ * 4);
+    if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, img.rgba.data(),
+                             width_ * 4) != 0)
+        throw SystemException(std::string("cannot read the frame back: ") + SDL_GetError());
+    return img;
+}
+
+void RenderSystem::SaveScreenshot(const std::filesystem::path& path) {
+    FrameImage img = Capture();
+    if (img.rgba.empty())
+        throw SystemException(path.string() + ": no frame to save");
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(
+        img.rgba.data(), img.width, img.height, 32, img.width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!s)
+        throw SystemException(path.string() + ": " + SDL_GetError());
+    std::error_code ec;
+    if (path.has_parent_path())
+        std::filesystem::create_directories(path.parent_path(), ec);
+    int rc = IMG_SavePNG(s, path.c_str());
+    SDL_FreeSurface(s);
+    if (rc != 0)
+        throw SystemException(path.string() + ": cannot write the screenshot: " + IMG_GetError());
+}
+
+namespace testing {
+void SaveScreenshot(Runtime& rt, const std::filesystem::path& path) {
+    RenderSystem* rs = RenderSystem::Of(rt);
+    if (!rs)
+        rs = &RenderSystem::Open(rt, {.headless = true,
+                                      .width = rt.screen().width,
+                                      .height = rt.screen().height});
+    rs->SaveScreenshot(path);
+}
+}  // namespace testing
+
+}  // namespace ge

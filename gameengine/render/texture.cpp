@@ -1,0 +1,281 @@
+#include "gameengine/render/texture.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <fstream>
+#include <mutex>
+#include <pugixml.hpp>
+
+#include "gameengine/assets/resources.h"
+#include "gameengine/core/errors.h"
+#include "gameengine/core/field.h"
+#include "gameengine/core/log.h"
+
+namespace ge {
+
+namespace render_detail {
+uint64_t& LiveRendererGeneration() {
+    static uint64_t live = 0;
+    return live;
+}
+uint64_t NextRendererGeneration() {
+    static uint64_t next = 0;
+    return ++next;
+}
+}  // namespace render_detail
+
+namespace {
+
+void InitImage() {
+    static std::once_flag once;
+    std::call_once(once, [] { IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG); });
+}
+
+SDL_Surface* ToRgba(SDL_Surface* s) {
+    if (!s || s->format->format == SDL_PIXELFORMAT_RGBA32)
+        return s;
+    SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(s);
+    return c;
+}
+
+uint8_t Byte(float v) {
+    return static_cast<uint8_t>(Mathf::Clamp01(v) * 255.0f + 0.5f);
+}
+
+// Decoded pixels handed from the worker to the main thread.
+using SurfacePtr = std::shared_ptr<SDL_Surface>;
+
+SurfacePtr Decode(SDL_RWops* rw, const std::string& what) {
+    InitImage();
+    SDL_Surface* s = rw ? IMG_Load_RW(rw, 1) : nullptr;
+    if (!s)
+        throw ContentException(what + ": not a readable image: " + IMG_GetError());
+    s = ToRgba(s);
+    if (!s)
+        throw ContentException(what + ": cannot convert the image: " + SDL_GetError());
+    return SurfacePtr(s, SDL_FreeSurface);
+}
+
+SurfacePtr DecodeFile(const std::filesystem::path& file) {
+    return Decode(SDL_RWFromFile(file.c_str(), "rb"), file.string());
+}
+
+SDL_Surface* TakeCopy(const SurfacePtr& s) {
+    return SDL_DuplicateSurface(s.get());
+}
+
+struct SpriteMeta {
+    Vector2 pivot{0.5f, 0.5f};
+    float pixelsPerUnit = 100;
+    Vector4 border;
+};
+
+SpriteMeta ReadMeta(const std::filesystem::path& png) {
+    SpriteMeta meta;
+    auto file = png;
+    file.replace_extension(".sprite.xml");
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec))
+        return meta;
+    pugi::xml_document doc;
+    auto res = doc.load_file(file.c_str());
+    auto node = doc.child("sprite");
+    if (!res || !node)
+        throw ContentException(file.string() + ": not a <sprite> file");
+    float f[4];
+    int c;
+    if (auto a = node.attribute("pivot")) {
+        if (!detail::ParseFloats(a.value(), f, 2, 2, c))
+            throw ContentException(file.string() + ": pivot is not 'x y'");
+        meta.pivot = {f[0], f[1]};
+    }
+    if (auto a = node.attribute("pixelsPerUnit")) {
+        meta.pixelsPerUnit = a.as_float(100);
+        if (!(meta.pixelsPerUnit > 0))
+            throw ContentException(file.string() + ": pixelsPerUnit must be above 0");
+    }
+    if (auto a = node.attribute("border")) {
+        if (!detail::ParseFloats(a.value(), f, 4, 4, c))
+            throw ContentException(file.string() + ": border is not 'left bottom right top'");
+        meta.border = {f[0], f[1], f[2], f[3]};
+    }
+    return meta;
+}
+
+struct SpriteData {
+    SurfacePtr pixels;
+    SpriteMeta meta;
+};
+
+std::string BaseName(const std::string& path) {
+    auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+const bool registered = [] {
+    ResourceLoader tex;
+    tex.extensions = {".png", ".jpg"};
+    tex.read = [](const std::filesystem::path& file) -> std::any { return DecodeFile(file); };
+    tex.make = [](std::any&& data, const std::string& path) -> std::shared_ptr<void> {
+        auto s = std::any_cast<SurfacePtr>(data);
+        return std::make_shared<Texture>(TakeCopy(s), BaseName(path));
+    };
+    tex.kinds = {"texture"};
+    tex.readBytes = [](std::string bytes) -> std::any {
+        return Decode(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())),
+                      "texture");
+    };
+    Resources::RegisterLoader<Texture>(std::move(tex));
+
+    ResourceLoader spr;
+    spr.extensions = {".png", ".jpg"};
+    spr.read = [](const std::filesystem::path& file) -> std::any {
+        return SpriteData{DecodeFile(file), ReadMeta(file)};
+    };
+    spr.make = [](std::any&& data, const std::string& path) -> std::shared_ptr<void> {
+        auto d = std::any_cast<SpriteData>(data);
+        auto t = std::make_shared<Texture>(TakeCopy(d.pixels), BaseName(path));
+        auto s = Sprite::Create(t, {}, d.meta.pivot, d.meta.pixelsPerUnit, d.meta.border);
+        s->SetName(BaseName(path));
+        return s;
+    };
+    spr.kinds = {"texture"};
+    spr.readBytes = [](std::string bytes) -> std::any {
+        return SpriteData{
+            Decode(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), "sprite"),
+            {}};
+    };
+    Resources::RegisterLoader<Sprite>(std::move(spr));
+    return true;
+}();
+
+}  // namespace
+
+Texture::Texture(SDL_Surface* surface, std::string name)
+    : surface_(ToRgba(surface)), name_(std::move(name)) {
+    if (!surface_)
+        throw ArgumentNullException("surface");
+}
+
+Texture::~Texture() {
+    if (gpu_ && gpuGeneration_ == render_detail::LiveRendererGeneration())
+        SDL_DestroyTexture(gpu_);
+    SDL_FreeSurface(surface_);
+}
+
+std::shared_ptr<Texture> Texture::Create(int width, int height, Color fill, std::string name) {
+    if (width <= 0 || height <= 0 || width > 16384 || height > 16384)
+        throw ArgumentException("texture size out of range: " + std::to_string(width) + "x" +
+                                std::to_string(height));
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!s)
+        throw SystemException(std::string("cannot make a texture: ") + SDL_GetError());
+    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, Byte(fill.r), Byte(fill.g), Byte(fill.b),
+                                         Byte(fill.a)));
+    return std::make_shared<Texture>(s, std::move(name));
+}
+
+std::shared_ptr<Texture> Texture::FromFile(const std::filesystem::path& file) {
+    return std::make_shared<Texture>(TakeCopy(DecodeFile(file)), file.stem().string());
+}
+
+std::shared_ptr<Texture> Texture::FromBytes(const std::string& bytes, const std::string& name) {
+    auto s = Decode(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), name);
+    return std::make_shared<Texture>(TakeCopy(s), name);
+}
+
+int Texture::width() const {
+    return surface_->w;
+}
+
+int Texture::height() const {
+    return surface_->h;
+}
+
+void Texture::SetFilterMode(FilterMode f) {
+    filter_ = f;
+    if (gpu_ && gpuGeneration_ == render_detail::LiveRendererGeneration())
+        SDL_SetTextureScaleMode(gpu_, f == FilterMode::Point ? SDL_ScaleModeNearest
+                                                              : SDL_ScaleModeLinear);
+}
+
+Color Texture::GetPixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= surface_->w || y >= surface_->h)
+        return Color::clear();
+    const auto* row = static_cast<const uint8_t*>(surface_->pixels) +
+                      static_cast<size_t>(surface_->h - 1 - y) * surface_->pitch;
+    const uint8_t* p = row + x * 4;
+    return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
+}
+
+void Texture::SetPixel(int x, int y, Color c) {
+    if (x < 0 || y < 0 || x >= surface_->w || y >= surface_->h)
+        return;
+    auto* row = static_cast<uint8_t*>(surface_->pixels) +
+                static_cast<size_t>(surface_->h - 1 - y) * surface_->pitch;
+    uint8_t* p = row + x * 4;
+    p[0] = Byte(c.r);
+    p[1] = Byte(c.g);
+    p[2] = Byte(c.b);
+    p[3] = Byte(c.a);
+}
+
+void Texture::ReplaceSurface(SDL_Surface* surface) {
+    SDL_Surface* s = ToRgba(surface);
+    if (!s)
+        throw ArgumentNullException("surface");
+    SDL_FreeSurface(surface_);
+    surface_ = s;
+    if (gpu_ && gpuGeneration_ == render_detail::LiveRendererGeneration())
+        SDL_DestroyTexture(gpu_);
+    gpu_ = nullptr;
+}
+
+SDL_Texture* Texture::Upload(SDL_Renderer* renderer, uint64_t generation) {
+    if (gpu_ && gpuGeneration_ == generation) {
+        if (dirty_) {
+            SDL_UpdateTexture(gpu_, nullptr, surface_->pixels, surface_->pitch);
+            dirty_ = false;
+        }
+        return gpu_;
+    }
+    // A copy made by an earlier renderer went with it.
+    gpu_ = SDL_CreateTextureFromSurface(renderer, surface_);
+    gpuGeneration_ = generation;
+    dirty_ = false;
+    if (!gpu_) {
+        Log::Error("texture '" + name_ + "' cannot be drawn: " + SDL_GetError());
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(gpu_, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(gpu_, filter_ == FilterMode::Point ? SDL_ScaleModeNearest
+                                                                : SDL_ScaleModeLinear);
+    return gpu_;
+}
+
+std::shared_ptr<Sprite> Sprite::Create(std::shared_ptr<Texture> texture, Rect rect, Vector2 pivot,
+                                       float pixelsPerUnit, Vector4 border) {
+    if (!texture)
+        throw ArgumentNullException("texture");
+    if (!(pixelsPerUnit > 0))
+        throw ArgumentException("pixelsPerUnit must be above 0");
+    std::shared_ptr<Sprite> s(new Sprite());
+    if (rect.width <= 0 || rect.height <= 0)
+        rect = {0, 0, static_cast<float>(texture->width()), static_cast<float>(texture->height())};
+    s->name_ = texture->name();
+    s->texture_ = std::move(texture);
+    s->rect_ = rect;
+    s->pivot_ = pivot;
+    s->pixelsPerUnit_ = pixelsPerUnit;
+    s->border_ = border;
+    return s;
+}
+
+Rect Sprite::uv() const {
+    float w = static_cast<float>(texture_->width()), h = static_cast<float>(texture_->height());
+    return {rect_.x / w, rect_.y / h, rect_.width / w, rect_.height / h};
+}
+
+}  // namespace ge

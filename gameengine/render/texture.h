@@ -1,0 +1,123 @@
+#pragma once
+// Textures and sprites.
+//
+// A Texture keeps its pixels in memory (RGBA, 8 bits a channel) and makes
+// its GPU copy for the renderer on first draw; SetPixel changes the memory
+// copy and Apply sends it again. Pixel coordinates have their origin at the
+// bottom-left, like the engine's texture coordinates.
+//
+// A Sprite is a rectangle of a texture (pixels, origin bottom-left) with a
+// pivot (fractions of the rectangle), pixelsPerUnit (texture pixels per world
+// unit; 100 for this game's art) and a border (left, bottom, right, top, in
+// pixels) that sliced images keep unscaled.
+//
+// Loaded by resource path: Resources::Load<Texture>("Textures/UI/panel") and
+// Resources::Load<Sprite>("Textures/UI/panel") read
+// content/Resources/Textures/UI/panel.png; the sprite takes its pivot,
+// pixelsPerUnit and border from panel.sprite.xml beside it when present:
+//
+//   <sprite pivot="0.5 0.5" pixelsPerUnit="100" border="24 24 24 24"/>
+//
+// Assets are shared pointers; decoding may run on a worker thread, the rest
+// is main thread only.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gameengine/core/math.h"
+
+struct SDL_Surface;
+struct SDL_Texture;
+struct SDL_Renderer;
+
+namespace ge {
+
+enum class FilterMode { Point = 0, Bilinear = 1, Trilinear = 2 };
+
+class Texture {
+public:
+    // Takes ownership of the surface, converting it to RGBA when needed.
+    Texture(SDL_Surface* surface, std::string name);
+    ~Texture();
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
+
+    // A texture of one colour.
+    static std::shared_ptr<Texture> Create(int width, int height, Color fill = Color::clear(),
+                                           std::string name = "Texture");
+    // Reads a PNG (or another format SDL_image knows); throws ContentException
+    // naming the file.
+    static std::shared_ptr<Texture> FromFile(const std::filesystem::path& file);
+    static std::shared_ptr<Texture> FromBytes(const std::string& bytes, const std::string& name);
+
+    const std::string& name() const { return name_; }
+    int width() const;
+    int height() const;
+    FilterMode filterMode() const { return filter_; }
+    void SetFilterMode(FilterMode f);
+
+    // Origin bottom-left; out-of-range reads give clear, writes do nothing.
+    Color GetPixel(int x, int y) const;
+    void SetPixel(int x, int y, Color c);
+    // Sends changed pixels to the renderer at the next draw.
+    void Apply() { dirty_ = true; }
+
+    // Render internals: the pixels, and the renderer's copy for a renderer
+    // generation (see RenderSystem), made or refreshed on demand.
+    SDL_Surface* surface() const { return surface_; }
+    SDL_Texture* Upload(SDL_Renderer* renderer, uint64_t generation);
+    // Replaces the pixels (the glyph atlas grows this way).
+    void ReplaceSurface(SDL_Surface* surface);
+
+private:
+    SDL_Surface* surface_ = nullptr;
+    std::string name_;
+    FilterMode filter_ = FilterMode::Bilinear;
+    SDL_Texture* gpu_ = nullptr;
+    uint64_t gpuGeneration_ = 0;
+    bool dirty_ = false;
+};
+
+class Sprite {
+public:
+    // rect in texture pixels (origin bottom-left); an empty rect is the whole texture.
+    static std::shared_ptr<Sprite> Create(std::shared_ptr<Texture> texture, Rect rect = {},
+                                          Vector2 pivot = {0.5f, 0.5f},
+                                          float pixelsPerUnit = 100, Vector4 border = {});
+
+    const std::string& name() const { return name_; }
+    void SetName(std::string n) { name_ = std::move(n); }
+    const std::shared_ptr<Texture>& texture() const { return texture_; }
+    Rect rect() const { return rect_; }
+    Rect textureRect() const { return rect_; }
+    // Pivot in fractions of the rect.
+    Vector2 pivot() const { return pivot_; }
+    float pixelsPerUnit() const { return pixelsPerUnit_; }
+    // Left, bottom, right, top, in pixels.
+    Vector4 border() const { return border_; }
+    // Size in world units.
+    Vector2 size() const { return {rect_.width / pixelsPerUnit_, rect_.height / pixelsPerUnit_}; }
+    // The rect in texture coordinates (0..1, origin bottom-left).
+    Rect uv() const;
+
+private:
+    Sprite() = default;
+    std::string name_;
+    std::shared_ptr<Texture> texture_;
+    Rect rect_;
+    Vector2 pivot_{0.5f, 0.5f};
+    float pixelsPerUnit_ = 100;
+    Vector4 border_;
+};
+
+namespace render_detail {
+// The generation of the open renderer, 0 when none is open. Textures free
+// their renderer copies only while it is the one that made them.
+uint64_t& LiveRendererGeneration();
+uint64_t NextRendererGeneration();
+}  // namespace render_detail
+
+}  // namespace ge
