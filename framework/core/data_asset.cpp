@@ -1,5 +1,6 @@
 #include "framework/core/data_asset.h"
 
+#include "gameengine/core/file_io.h"
 #include "gameengine/core/class_registry.h"
 #include "gameengine/core/errors.h"
 
@@ -52,17 +53,7 @@ void RegisterDataAssetLoader(std::type_index type,
     ge::ResourceLoader loader;
     loader.extensions = {kExtension};
     loader.read = [](const std::filesystem::path& file) -> std::any {
-        std::error_code ec;
-        auto size = std::filesystem::file_size(file, ec);
-        if (ec)
-            throw ge::ContentException(file.string() + ": cannot read: " + ec.message());
-        if (size > (16u << 20))
-            throw ge::ContentException(file.string() + ": file too large");
-        std::ifstream in(file, std::ios::binary);
-        std::string data(size, '\0');
-        if (!in.read(data.data(), static_cast<std::streamsize>(size)))
-            throw ge::ContentException(file.string() + ": cannot read");
-        return Bytes{std::move(data)};
+        return Bytes{ge::ReadFileLimited(file, 16u << 20)};
     };
     loader.make = [type, make](std::any&& data, const std::string& path) -> std::shared_ptr<void> {
         auto bytes = std::any_cast<Bytes&&>(std::move(data));

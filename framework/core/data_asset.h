@@ -14,9 +14,7 @@
 // The type attribute names the registered class (T or a class derived from
 // it); fields are the class's registered fields in the scene-file syntax.
 // A field holding a std::shared_ptr to an asset (ge::TextAsset, or a data
-// asset whose header specialises the traits below) takes a resource path; an
-// empty one leaves the field null, a path without a resource is an error
-// naming the file. Main thread only.
+// asset) takes a resource path (gameengine/assets/resource_field.h). Main thread only.
 
 #include <memory>
 #include <string>
@@ -25,6 +23,7 @@
 
 #include <pugixml.hpp>
 
+#include "gameengine/assets/resource_field.h"
 #include "gameengine/assets/resources.h"
 #include "gameengine/core/field.h"
 
@@ -49,28 +48,6 @@ void RegisterDataAsset() {
     });
 }
 
-// Field traits for a std::shared_ptr<T> to an asset loaded by resource path.
-template <class T>
-struct ResourceFieldTraits {
-    static void Read(std::shared_ptr<T>& v, const pugi::xml_node& n, ge::LoadContext& ctx) {
-        std::string path(ge::detail::FieldText(n));
-        if (path.empty()) {
-            v.reset();
-            return;
-        }
-        v = ge::Resources::Load<T>(path);
-        if (!v)
-            ctx.Fail(std::string("field '") + n.attribute("name").value() + "': no resource '" +
-                     path + "'");
-    }
-    static void Copy(const std::shared_ptr<T>& a, std::shared_ptr<T>& b, const ge::CloneContext&) {
-        b = a;
-    }
-};
-
 }  // namespace PirnEngine
 
-namespace ge {
-template <>
-struct FieldTraits<std::shared_ptr<TextAsset>> : PirnEngine::ResourceFieldTraits<TextAsset> {};
-}  // namespace ge
+

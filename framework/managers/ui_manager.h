@@ -1,7 +1,8 @@
 #pragma once
 // Stand-in until the real UIManager is written: a runtime manager that loads
-// and does nothing else. The real one replaces this file and keeps the
-// registered class name "PirnEngine.UIManager".
+// and does nothing else (its start-up calls do nothing; no UI package
+// loads). The real one replaces this file and keeps the registered class
+// name "PirnEngine.UIManager".
 
 #include "framework/core/gobject.h"
 #include "framework/managers/i_ui_manager.h"
@@ -12,6 +13,8 @@ class UIManager final : public GBehavior, public IUIManager {
 public:
     void Load(ge::Behaviour*, const Senders&) override {}
     void UnLoad() override {}
+    void InitUIWidgetPaths() override {}
+    bool LoadUIPackage(const std::string&) override { return false; }
 };
 
 }  // namespace PirnEngine

@@ -115,8 +115,4 @@ private:
 
 }  // namespace PirnEngine
 
-namespace ge {
-template <>
-struct FieldTraits<std::shared_ptr<PirnEngine::AppMeta>>
-    : PirnEngine::ResourceFieldTraits<PirnEngine::AppMeta> {};
-}  // namespace ge
+

@@ -19,13 +19,26 @@ Neighbours GetNeighbours(CellPoint p) {
     Neighbours n;
     const int r = p.x, c = p.y;
     const int d = c + (r % 2 != 0 ? 1 : 0);
-    const CellPoint cells[6] = {{r + 1, d - 1}, {r + 1, d}, {r, c - 1},
+    const CellPoint cells[6] = {{r + 1, d - 1}, {r + 1, d},     {r, c - 1},
                                 {r, c + 1},     {r - 1, d - 1}, {r - 1, d}};
     for (int i = 0; i < 6; ++i) {
-        if (IsOnBoard(cells[i]))
-            n.entries_[n.count_++] = {cells[i], static_cast<NeighbourSlot>(i)};
+        if (IsOnBoard(cells[i])) {
+            const auto index = static_cast<int16_t>(cells[i].x * kGridColumns + cells[i].y);
+            n.entries_[n.count_++] = {cells[i], static_cast<NeighbourSlot>(i), index};
+        }
     }
     return n;
+}
+
+const Neighbours& NeighboursOf(CellPoint p) {
+    static const std::array<Neighbours, kGridRows* kGridColumns> table = [] {
+        std::array<Neighbours, kGridRows * kGridColumns> t;
+        for (int r = 0; r < kGridRows; ++r)
+            for (int c = 0; c < kGridColumns; ++c)
+                t[r * kGridColumns + c] = GetNeighbours({r, c});
+        return t;
+    }();
+    return table[p.x * kGridColumns + p.y];
 }
 
 std::vector<CellPoint> GetSurroundPoints(CellPoint p) {

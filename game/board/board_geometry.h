@@ -57,6 +57,7 @@ public:
     struct Entry {
         CellPoint point;
         NeighbourSlot slot;
+        int16_t index;  // row * 12 + column, for flat cell arrays
     };
     const Entry* begin() const { return entries_.data(); }
     const Entry* end() const { return entries_.data() + count_; }
@@ -70,6 +71,9 @@ private:
 };
 
 Neighbours GetNeighbours(CellPoint p);
+// The same from a table made once, for a cell of the 100 x 12 storage (the
+// walks' hot path).
+const Neighbours& NeighboursOf(CellPoint p);
 // The neighbours as a list of cells (the board's `GetSurroundPoints`).
 std::vector<CellPoint> GetSurroundPoints(CellPoint p);
 

@@ -40,6 +40,9 @@ public:
         return InStorage(row, col) ? cells_[row * kColumns + col] : Empty();
     }
     const T& Get(CellPoint p) const { return Get(p.x, p.y); }
+    // By flat index row * 12 + column, unchecked: for walks over cells they
+    // know to be in storage.
+    const T& AtIndex(int index) const { return cells_[index]; }
 
     void Clear() { cells_.fill(T{}); }
 
@@ -66,6 +69,8 @@ public:
     }
     void Insert(CellPoint p) { marks_[p.x * kGridColumns + p.y] = 1; }
     void Erase(CellPoint p) { marks_[p.x * kGridColumns + p.y] = 0; }
+    bool ContainsIndex(int index) const { return marks_[index] != 0; }
+    void InsertIndex(int index) { marks_[index] = 1; }
 
 private:
     std::array<unsigned char, kGridRows * kGridColumns> marks_{};

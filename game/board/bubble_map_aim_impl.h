@@ -35,7 +35,7 @@ void BubbleMapModel<TBubble, TChain>::OnCalcalateFinalPoint(ge::Vector3 touch) {
             return;
         }
     }
-    const float s = (touch.y - e.y) / (touch.x - e.x);
+    const float s = detail::Slope(touch.y - e.y, touch.x - e.x);
     if (touch.y >= e.y && std::fabs(s) >= 0.2f) {
         ShowAimMarkers();
         Path path;
@@ -65,7 +65,7 @@ void BubbleMapModel<TBubble, TChain>::OnTouchCaculate(bool isStartEmitPoint, ge:
                                                       ge::Vector3 d, float s, Path& path) {
     if (isStartEmitPoint) {
         m_touchCount = 1;
-        s = (d.y - e.y) / (d.x - e.x);
+        s = detail::Slope(d.y - e.y, d.x - e.x);
     } else if (++m_touchCount > kMaxTouchCount) {
         // Given up: the path under construction is dropped and the stored
         // one stays.
@@ -110,8 +110,8 @@ void BubbleMapModel<TBubble, TChain>::FinishHit(CellPoint cell, ge::Vector3 e, g
 }
 
 template <BoardBubble TBubble, BoardChain TChain>
-void BubbleMapModel<TBubble, TChain>::OnTouchCaculateUp(bool isStart, ge::Vector3 e,
-                                                        ge::Vector3 d, float s, Path& path) {
+void BubbleMapModel<TBubble, TChain>::OnTouchCaculateUp(bool isStart, ge::Vector3 e, ge::Vector3 d,
+                                                        float s, Path& path) {
     const bool fireTop = m_calculateFire || m_isCurrentBubbleFire;
     ge::Vector3 tr, tl;
     if (fireTop) {
@@ -211,8 +211,7 @@ void BubbleMapModel<TBubble, TChain>::OnTouchCaculateDown(ge::Vector3 e, ge::Vec
     if (!crossing)
         return;
     const ge::Vector3 x = detail::Point3(*crossing);
-    OnTouchCaculate(false, x, x + ge::Vector3(-ge::Mathf::Sign(-s), -std::fabs(s), 0.0f), -s,
-                    path);
+    OnTouchCaculate(false, x, x + ge::Vector3(-ge::Mathf::Sign(-s), -std::fabs(s), 0.0f), -s, path);
 }
 
 template <BoardBubble TBubble, BoardChain TChain>
@@ -412,16 +411,14 @@ BubbleMapModel<TBubble, TChain>::GetFirstColliderBubbleNew(ge::Vector2 lp1, ge::
 
 template <BoardBubble TBubble, BoardChain TChain>
 typename BubbleMapModel<TBubble, TChain>::BubblePtr
-BubbleMapModel<TBubble, TChain>::GetFirstColliderBubbleNewDownToUp(ge::Vector2 lp1,
-                                                                   ge::Vector2 lp2,
+BubbleMapModel<TBubble, TChain>::GetFirstColliderBubbleNewDownToUp(ge::Vector2 lp1, ge::Vector2 lp2,
                                                                    CellPoint& colliderPoint) const {
     return SearchLater(lp1, lp2, true, colliderPoint);
 }
 
 template <BoardBubble TBubble, BoardChain TChain>
 typename BubbleMapModel<TBubble, TChain>::BubblePtr
-BubbleMapModel<TBubble, TChain>::GetFirstColliderBubbleNewUpToDown(ge::Vector2 lp1,
-                                                                   ge::Vector2 lp2,
+BubbleMapModel<TBubble, TChain>::GetFirstColliderBubbleNewUpToDown(ge::Vector2 lp1, ge::Vector2 lp2,
                                                                    CellPoint& colliderPoint) const {
     return SearchLater(lp1, lp2, false, colliderPoint);
 }

@@ -47,8 +47,9 @@ void BubbleMapModel<TBubble, TChain>::InitBubbles(std::shared_ptr<Common::LevelD
                 continue;
             const CellPoint p{r, c};
             PutBubble(p, bubble);
-            if (IsPlainColorType(code) && std::find(m_levelAllColors.begin(), m_levelAllColors.end(),
-                                                    code) == m_levelAllColors.end())
+            if (IsPlainColorType(code) &&
+                std::find(m_levelAllColors.begin(), m_levelAllColors.end(), code) ==
+                    m_levelAllColors.end())
                 m_levelAllColors.push_back(code);
             else if (IsDragonBubbleType(code))
                 ++m_leftDragonBubbleCount;
@@ -128,7 +129,8 @@ template <BoardBubble TBubble, BoardChain TChain>
 int BubbleMapModel<TBubble, TChain>::GetMinVisibleRow() const {
     const BoardLayout l = GetLayout();
     constexpr float P = kBubbleDivider;
-    const float rows = (l.contentHeight * 0.5f - l.emitLocalY - l.contentOffsetMaxY + P * -7.0f) / P;
+    const float rows =
+        (l.contentHeight * 0.5f - l.emitLocalY - l.contentOffsetMaxY + P * -7.0f) / P;
     // Truncation toward zero; a content area of absurd size must not overflow the cast.
     const int n = static_cast<int>(std::clamp(rows, -1.0e6f, 1.0e6f));
     return std::max(0, m_currentMaxRow - n);

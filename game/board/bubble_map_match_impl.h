@@ -31,13 +31,13 @@ EqualGroup BubbleMapModel<TBubble, TChain>::GetEqualBubblePointsWithLength(CellP
     found.Insert(point);
     while (color != 0) {
         std::vector<CellPoint> ring;
+        // A ring is at most a few cells wider than the one before it.
+        ring.reserve(group.rings.back().size() * 2 + 6);
         for (CellPoint f : group.rings.back()) {
-            for (const auto& n : GetNeighbours(f)) {
-                const BubblePtr& b = m_bubbles.Get(n.point);
-                if (!b || found.Contains(n.point) || !PassesChainTest(n.point) ||
-                    b->GetColor() != color)
+            for (const auto& n : NeighboursOf(f)) {
+                if (found.ContainsIndex(n.index) || !JoinsGroup(n.index, color))
                     continue;
-                found.Insert(n.point);
+                found.InsertIndex(n.index);
                 ring.push_back(n.point);
                 group.equalBubblePoints.push_back(n.point);
                 ++group.count;
@@ -65,11 +65,9 @@ EqualGroup BubbleMapModel<TBubble, TChain>::GetEqualBubblePointsWithLength(CellP
         std::vector<CellPoint> ring;
         for (CellPoint f : frontier) {
             for (const auto& n : GetNeighbours(f)) {
-                const BubblePtr& b = m_bubbles.Get(n.point);
-                if (!b || found.Contains(n.point) || !PassesChainTest(n.point) ||
-                    b->GetColor() != color)
+                if (found.ContainsIndex(n.index) || !JoinsGroup(n.index, color))
                     continue;
-                found.Insert(n.point);
+                found.InsertIndex(n.index);
                 ring.push_back(n.point);
                 group.equalBubblePoints.push_back(n.point);
                 ++group.count;
@@ -99,7 +97,7 @@ template <BoardBubble TBubble, BoardChain TChain>
 void BubbleMapModel<TBubble, TChain>::GetEqualBubbles(CellPoint point, const TBubble& bubble,
                                                       std::vector<CellPoint>& points) const {
     for (const auto& n : GetNeighbours(point)) {
-        const BubblePtr& b = m_bubbles.Get(n.point);
+        const BubblePtr& b = m_bubbles.AtIndex(n.index);
         if (!b || detail::Contains(points, n.point) || !PassesChainTest(n.point) ||
             !IsEqual(*b, bubble))
             continue;
@@ -118,6 +116,8 @@ BubbleMapModel<TBubble, TChain>::CalculateSuspendBubbles() const {
     uint16_t componentId = 0;
     std::vector<CellPoint> members, stack;
 
+    members.reserve(kGridRows * kGridColumns);
+    stack.reserve(kGridRows * kGridColumns);
     auto flood = [&](CellPoint start) {
         ++componentId;
         members.clear();
@@ -128,16 +128,16 @@ BubbleMapModel<TBubble, TChain>::CalculateSuspendBubbles() const {
             stack.pop_back();
             members.push_back(p);
             supported.Insert(p);
-            for (const auto& n : GetNeighbours(p)) {
-                uint16_t& mark = component[n.point.x * kGridColumns + n.point.y];
-                if (mark == componentId || !m_bubbles.Get(n.point))
+            for (const auto& n : NeighboursOf(p)) {
+                uint16_t& mark = component[n.index];
+                if (mark == componentId || !m_bubbles.AtIndex(n.index))
                     continue;
                 mark = componentId;
                 stack.push_back(n.point);
             }
         }
         const bool allCloud = std::all_of(members.begin(), members.end(), [&](CellPoint p) {
-            return m_bubbles[p]->GetBubbleType() == BubbleType::BUBBLE_CLOUD;
+            return m_bubbles(p.x, p.y)->GetBubbleType() == BubbleType::BUBBLE_CLOUD;
         });
         if (allCloud) {
             for (CellPoint p : members)
@@ -152,7 +152,7 @@ BubbleMapModel<TBubble, TChain>::CalculateSuspendBubbles() const {
     for (int r = std::min(m_currentMaxRow, kGridRows - 1); r >= 0; --r) {
         for (int c = 0; c < kGridColumns; ++c) {
             const BubblePtr& b = m_bubbles(r, c);
-            if (b && b->GetBubbleType() == BubbleType::BUBBLE_CLOUD && !supported.Contains({r, c}))
+            if (b && !supported.Contains({r, c}) && b->GetBubbleType() == BubbleType::BUBBLE_CLOUD)
                 flood({r, c});
         }
     }
@@ -252,8 +252,8 @@ std::vector<int> BubbleMapModel<TBubble, TChain>::GetCanClearBubbleColors(int ro
             group.assign(1, {b, i});
             inGroup.Insert({b, i});
             for (size_t k = 0; k < group.size(); ++k) {
-                for (const auto& n : GetNeighbours(group[k])) {
-                    const BubblePtr& nb = m_bubbles.Get(n.point);
+                for (const auto& n : NeighboursOf(group[k])) {
+                    const BubblePtr& nb = m_bubbles.AtIndex(n.index);
                     if (!nb || inGroup.Contains(n.point) || !IsEqual(*nb, *seed))
                         continue;
                     inGroup.Insert(n.point);

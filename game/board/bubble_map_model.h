@@ -156,6 +156,10 @@ public:
         return GetNearestCell(position, GetLayout().containerWidth);
     }
     ge::Vector3 GetEmitPosition() const { return GetLayout().emitPosition; }
+    // The neighbours of a cell in the fixed order.
+    std::vector<CellPoint> GetSurroundPoints(CellPoint point) const {
+        return Game::GetSurroundPoints(point);
+    }
     // The topmost row shown on screen, never negative.
     int GetMinVisibleRow() const;
     // Where the container scrolls so that `rowCount` sits seven pitches above
@@ -239,8 +243,8 @@ public:
     // ---- aim steps and searches (public for the shot code and tests)
     // One segment from E towards D with slope s; continues until the path
     // ends or is given up.
-    void OnTouchCaculate(bool isStartEmitPoint, ge::Vector3 emitPosition,
-                         ge::Vector3 polarPosition, float slope, Path& linePoints);
+    void OnTouchCaculate(bool isStartEmitPoint, ge::Vector3 emitPosition, ge::Vector3 polarPosition,
+                         float slope, Path& linePoints);
     // The bubble the first segment hits, scanning rows rowMax..rowMin and
     // columns 5-11 (s > 0) or 7-0; its cell in colliderPoint, (0, 0) and
     // null for none.
@@ -318,6 +322,15 @@ private:
         return !c || c->GetIsLock();
     }
     bool HasChain(CellPoint p) const { return m_chains.Get(p) != nullptr; }
+    // A neighbour joins a same-colour walk: it holds a bubble of `color` and
+    // no chain other than a lock.
+    bool JoinsGroup(int index, int color) const {
+        const BubblePtr& b = m_bubbles.AtIndex(index);
+        if (!b || b->GetColor() != color)
+            return false;
+        const ChainPtr& c = m_chains.AtIndex(index);
+        return !c || c->GetIsLock();
+    }
 
     // Aim internals.
     void OnTouchCaculateUp(bool isStartEmitPoint, ge::Vector3 e, ge::Vector3 d, float s,
@@ -335,8 +348,7 @@ private:
     std::optional<CellPoint> LandingAtTop(ge::Vector2 lp1, ge::Vector2 lp2, float s) const;
     void Finish(ge::Vector3 e, ge::Vector3 end, Path& path, ge::Vector3 landingPosition,
                 std::optional<CellPoint> landing);
-    void FinishAfterHit(ge::Vector3 e, ge::Vector3 d, CellPoint hit, CellPoint landing,
-                        Path& path);
+    void FinishAfterHit(ge::Vector3 e, ge::Vector3 d, CellPoint hit, CellPoint landing, Path& path);
     void FinishHit(CellPoint cell, ge::Vector3 e, ge::Vector3 d, Path& path);
     void Recalculate(bool& mode);
     std::vector<CollideInfo> PathColliderPoints(int minRow, float touchWidth,
@@ -363,7 +375,7 @@ private:
 
 }  // namespace RareDaros::Quillory::Game
 
+#include "game/board/bubble_map_aim_impl.h"
 #include "game/board/bubble_map_fill_impl.h"
 #include "game/board/bubble_map_match_impl.h"
-#include "game/board/bubble_map_aim_impl.h"
 #include "game/board/bubble_map_rebound_impl.h"

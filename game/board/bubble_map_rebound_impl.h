@@ -105,8 +105,8 @@ bool BubbleMapModel<TBubble, TChain>::CheckReboundBubble(const BubblePtr& b, ge:
 
     ge::Vector2 a, bEnd;
     std::optional<ge::Vector2> contact;
-    const bool onFace = s && ge::Vector2::Distance(*s, nearA) <= len &&
-                        ge::Vector2::Distance(*s, nearB) <= len;
+    const bool onFace =
+        s && ge::Vector2::Distance(*s, nearA) <= len && ge::Vector2::Distance(*s, nearB) <= len;
     bool useFace = onFace && !betweenFaces;
     if (!useFace && b->GetBubbleType() == BubbleType::BUBBLE_REBOUND_H) {
         // Beside a wall a cap would send the shot out of the field.
@@ -146,8 +146,8 @@ bool BubbleMapModel<TBubble, TChain>::CheckReboundBubble(const BubblePtr& b, ge:
     const ge::Vector2 v = d - e;
     const ge::Vector2 mid = (a + bEnd) * 0.5f;
     const ge::Vector2 y = mid - v;
-    const ge::Vector2 z = ge::Vector2::Distance(a, y) > ge::Vector2::Distance(bEnd, y) ? a - bEnd
-                                                                                        : bEnd - a;
+    const ge::Vector2 z =
+        ge::Vector2::Distance(a, y) > ge::Vector2::Distance(bEnd, y) ? a - bEnd : bEnd - a;
     ge::Vector2 r = z * (2.0f * (ge::Vector2::Dot(v, z) / z.sqrMagnitude())) - v;
     // A reflection straight up or down has no slope; lean it by the same
     // 0.0001 the aim gives a touch straight above the emit point.

@@ -17,9 +17,9 @@ namespace RareDaros::Quillory::Game {
 
 class MapEventType {
 public:
-    static constexpr int BUBBLE_ADD = 1;    // three more shots
-    static constexpr int BUBBLE_DEL = 2;    // two shots fewer
-    static constexpr int SCORE_ADD = 3;     // points in intValue
+    static constexpr int BUBBLE_ADD = 1;  // three more shots
+    static constexpr int BUBBLE_DEL = 2;  // two shots fewer
+    static constexpr int SCORE_ADD = 3;   // points in intValue
     static constexpr int DRAGON_SAVE = 4;
     static constexpr int ACTIVE_CLEAR = 5;  // a bubble that counts for the clear goal left
     static constexpr int BOSS_KILL = 6;

@@ -83,8 +83,8 @@ void LevelData::CheckFitsGrid(int level, const Matrix& matrix, std::string_view 
         // written as 0 is harmless, anything else would sit off the board.
         if (r % 2 == 1 && row.size() == static_cast<size_t>(kMaxColumns) && row.back() != 0) {
             throw ge::ContentException(
-                ge::Format("{0}: {1} row {2} is odd and holds 11 cells, but column 11 is {3}",
-                           name, what, r, row.back()));
+                ge::Format("{0}: {1} row {2} is odd and holds 11 cells, but column 11 is {3}", name,
+                           what, r, row.back()));
         }
     }
 }
@@ -134,7 +134,8 @@ std::shared_ptr<LevelData> LevelData::Parse(int level, std::string_view xml) {
             }
         }
     }
-    CheckFitsGrid(level, data->bubbleInfos, "the layout");
+    CheckFitsGrid(level, data->bubbleInfos, "the bubble layout");
+    CheckFitsGrid(level, data->chainInfos, "the chain layout");
     return data;
 }
 
@@ -188,7 +189,8 @@ std::string LevelData::ToXml(const LevelData& d) {
         ge::AppendFormat(out, "  <guanqiaTable id=\"{0}\">", r + 1);
         const auto& bubbles = d.bubbleInfos[r];
         for (size_t c = 0; c < bubbles.size(); ++c) {
-            int chain = r < d.chainInfos.size() && c < d.chainInfos[r].size() ? d.chainInfos[r][c] : 0;
+            int chain =
+                r < d.chainInfos.size() && c < d.chainInfos[r].size() ? d.chainInfos[r][c] : 0;
             ge::AppendFormat(out, "<cos_{0}>{1}</cos_{0}>", c + 1, chain + bubbles[c]);
         }
         out += "</guanqiaTable>\n";

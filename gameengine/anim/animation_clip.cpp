@@ -1,3 +1,4 @@
+#include "gameengine/core/file_io.h"
 #include "gameengine/anim/animation_clip.h"
 
 #include <algorithm>
@@ -146,10 +147,9 @@ struct ClipReader {
                 }
                 if (track.keys.empty())
                     Fail(child, "a track needs at least one <key>");
-                std::stable_sort(track.keys.begin(), track.keys.end(),
-                                 [](const Keyframe& a, const Keyframe& b) {
-                                     return a.time < b.time;
-                                 });
+                std::stable_sort(
+                    track.keys.begin(), track.keys.end(),
+                    [](const Keyframe& a, const Keyframe& b) { return a.time < b.time; });
                 last = std::max(last, track.keys.back().time);
                 clip->tracks_.push_back(std::move(track));
             } else if (tag == "event") {
@@ -189,13 +189,13 @@ pugi::xml_node ParseRoot(pugi::xml_document& doc, std::string_view text, const s
                          const char* rootName) {
     auto res = doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
     if (!res) {
-        int line = 1 + static_cast<int>(std::count(
-                           text.begin(),
-                           text.begin() + std::min<size_t>(static_cast<size_t>(res.offset),
-                                                           text.size()),
-                           '\n'));
-        throw ContentException(source + ":" + std::to_string(line) + ": XML error: " +
-                               res.description());
+        int line =
+            1 + static_cast<int>(std::count(
+                    text.begin(),
+                    text.begin() + std::min<size_t>(static_cast<size_t>(res.offset), text.size()),
+                    '\n'));
+        throw ContentException(source + ":" + std::to_string(line) +
+                               ": XML error: " + res.description());
     }
     auto root = doc.document_element();
     if (std::string_view(root.name()) != rootName) {
@@ -205,20 +205,6 @@ pugi::xml_node ParseRoot(pugi::xml_document& doc, std::string_view text, const s
     return root;
 }
 
-std::string ReadLimited(const std::filesystem::path& file) {
-    constexpr size_t kMax = 16u << 20;
-    std::error_code ec;
-    auto size = std::filesystem::file_size(file, ec);
-    if (ec)
-        throw ContentException(file.string() + ": cannot read: " + ec.message());
-    if (size > kMax)
-        throw ContentException(file.string() + ": file too large");
-    std::ifstream in(file, std::ios::binary);
-    std::string text(size, '\0');
-    if (!in.read(text.data(), static_cast<std::streamsize>(size)))
-        throw ContentException(file.string() + ": cannot read");
-    return text;
-}
 
 std::string BaseName(std::string_view path) {
     auto slash = path.rfind('/');
@@ -232,7 +218,7 @@ struct ReadFile {
 };
 
 std::any ReadClipFile(const std::filesystem::path& file) {
-    return ReadFile{file.string(), ReadLimited(file)};
+    return ReadFile{file.string(), ReadFileLimited(file, 16u << 20)};
 }
 
 const bool loadersRegistered = [] {
@@ -288,9 +274,8 @@ void AnimationClip::AddTrack(ClipTrack track) {
 }
 
 void AnimationClip::AddEvent(AnimationEvent e) {
-    auto at = std::upper_bound(
-        events_.begin(), events_.end(), e.time,
-        [](float t, const AnimationEvent& x) { return t < x.time; });
+    auto at = std::upper_bound(events_.begin(), events_.end(), e.time,
+                               [](float t, const AnimationEvent& x) { return t < x.time; });
     events_.insert(at, std::move(e));
 }
 

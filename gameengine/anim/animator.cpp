@@ -71,8 +71,8 @@ const std::shared_ptr<AnimatorController>& Animator::controller() const {
         controllerTried_ = true;
         controller_ = Resources::Load<AnimatorController>(controllerPath_);
         if (!controller_) {
-            Log::Error("Animator on '" + name() + "': no animator controller '" +
-                       controllerPath_ + "'");
+            Log::Error("Animator on '" + name() + "': no animator controller '" + controllerPath_ +
+                       "'");
         }
     }
     return controller_;
@@ -184,8 +184,8 @@ void Animator::Bind() {
         b.target = t;
         if (!t && !b.missing) {
             b.missing = true;
-            Log::Warning("Animator on '" + name() + "': state '" + state_->name +
-                         "' animates '" + path + "', which is not there");
+            Log::Warning("Animator on '" + name() + "': state '" + state_->name + "' animates '" +
+                         path + "', which is not there");
         }
     }
 }

@@ -1,3 +1,4 @@
+#include "gameengine/core/file_io.h"
 #include "gameengine/assets/bundle_writer.h"
 
 #include <algorithm>
@@ -29,19 +30,6 @@ bool EndsWith(std::string_view s, std::string_view tail) {
     return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
 }
 
-std::string ReadWhole(const std::filesystem::path& file) {
-    std::error_code ec;
-    auto size = std::filesystem::file_size(file, ec);
-    if (ec)
-        throw ContentException(file.string() + ": cannot read: " + ec.message());
-    if (size > bundle::kMaxBodyBytes)
-        throw ContentException(file.string() + ": too large for a bundle");
-    std::ifstream in(file, std::ios::binary);
-    std::string bytes(static_cast<size_t>(size), '\0');
-    if (!in.read(bytes.data(), static_cast<std::streamsize>(size)))
-        throw ContentException(file.string() + ": cannot read");
-    return bytes;
-}
 
 void WriteWhole(const std::filesystem::path& file, std::string_view bytes) {
     auto tmp = file;
@@ -253,16 +241,16 @@ std::vector<BundleDef> BundleDefsFromFolder(const std::filesystem::path& folder,
         }
         std::sort(files.begin(), files.end());
         for (auto& [name, path] : files)
-            def.assets.push_back({name, BundleKindForFile(name), ReadWhole(path)});
+            def.assets.push_back({name, BundleKindForFile(name), ReadFileLimited(path, bundle::kMaxBodyBytes)});
         if (fs::is_regular_file(dir / ".depends", ec))
-            def.dependencies = Words(ReadWhole(dir / ".depends"));
+            def.dependencies = Words(ReadFileLimited(dir / ".depends", bundle::kMaxBodyBytes));
         defs.push_back(std::move(def));
     }
     return defs;
 }
 
 std::vector<BundleDef> BundleDefsFromList(const std::filesystem::path& listFile) {
-    std::string text = ReadWhole(listFile);
+    std::string text = ReadFileLimited(listFile, bundle::kMaxBodyBytes);
     auto root = listFile.parent_path();
     std::vector<BundleDef> defs;
     std::istringstream in(text);
@@ -305,7 +293,7 @@ std::vector<BundleDef> BundleDefsFromList(const std::filesystem::path& listFile)
             if (a.kind.empty())
                 a.kind = BundleKindForFile(a.name);
             try {
-                a.bytes = ReadWhole(root / w[1]);
+                a.bytes = ReadFileLimited(root / w[1], bundle::kMaxBodyBytes);
             } catch (const ContentException& e) {
                 fail(e.what());
             }

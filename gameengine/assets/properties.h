@@ -109,9 +109,8 @@ private:
     ClassInfo* info_;
 };
 
-#define GE_PROPERTIES(Type, FullName)                                            \
-    [[maybe_unused]] static const ::ge::PropertyClass<Type> GE_CONCAT(ge_properties_, \
-                                                                      __LINE__) =     \
+#define GE_PROPERTIES(Type, FullName)                                                             \
+    [[maybe_unused]] static const ::ge::PropertyClass<Type> GE_CONCAT(ge_properties_, __LINE__) = \
         ::ge::PropertyClass<Type>(FullName)
 
 }  // namespace ge

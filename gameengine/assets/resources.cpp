@@ -1,3 +1,4 @@
+#include "gameengine/core/file_io.h"
 #include "gameengine/assets/resources.h"
 
 #include <algorithm>
@@ -11,7 +12,6 @@
 namespace ge {
 namespace {
 
-constexpr size_t kMaxResourceBytes = 64u << 20;
 
 std::map<std::type_index, ResourceLoader>& Loaders() {
     static std::map<std::type_index, ResourceLoader> loaders;
@@ -49,19 +49,6 @@ bool IsPlainRelative(std::string_view path) {
     return true;
 }
 
-std::string ReadBytes(const std::filesystem::path& file) {
-    std::error_code ec;
-    auto size = std::filesystem::file_size(file, ec);
-    if (ec)
-        throw ContentException(file.string() + ": cannot read: " + ec.message());
-    if (size > kMaxResourceBytes)
-        throw ContentException(file.string() + ": file too large");
-    std::ifstream in(file, std::ios::binary);
-    std::string bytes(size, '\0');
-    if (!in.read(bytes.data(), static_cast<std::streamsize>(size)))
-        throw ContentException(file.string() + ": cannot read");
-    return bytes;
-}
 
 std::string BaseName(std::string_view path) {
     auto slash = path.rfind('/');
@@ -71,7 +58,7 @@ std::string BaseName(std::string_view path) {
 const bool textRegistered = [] {
     Resources::RegisterLoader<TextAsset>({
         {".txt", ".xml", ".json", ".bytes", ".csv", ".html", ".htm", ".yaml", ".fnt"},
-        [](const std::filesystem::path& file) -> std::any { return ReadBytes(file); },
+        [](const std::filesystem::path& file) -> std::any { return ReadFileLimited(file); },
         [](std::any&& data, const std::string& path) -> std::shared_ptr<void> {
             return std::make_shared<TextAsset>(BaseName(path),
                                                std::any_cast<std::string&&>(std::move(data)));

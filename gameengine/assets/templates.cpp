@@ -1,3 +1,4 @@
+#include "gameengine/core/file_io.h"
 #include "gameengine/assets/templates.h"
 
 #include <fstream>
@@ -18,19 +19,6 @@ struct TemplateText {
     std::string text;
 };
 
-std::string ReadAll(const std::filesystem::path& file) {
-    std::error_code ec;
-    auto size = std::filesystem::file_size(file, ec);
-    if (ec)
-        throw ContentException(file.string() + ": cannot read: " + ec.message());
-    if (size > SceneLoader::kMaxFileBytes)
-        throw ContentException(file.string() + ": file too large");
-    std::ifstream in(file, std::ios::binary);
-    std::string text(size, '\0');
-    if (!in.read(text.data(), static_cast<std::streamsize>(size)))
-        throw ContentException(file.string() + ": cannot read");
-    return text;
-}
 
 // The template is owned by the asset scene; the pointer's last holder
 // destroys it there.
@@ -50,15 +38,16 @@ const bool registered = [] {
     ResourceLoader l;
     l.extensions = {kExtension};
     l.read = [](const std::filesystem::path& file) -> std::any {
-        return TemplateText{file.string(), ReadAll(file)};
+        return TemplateText{file.string(), ReadFileLimited(file)};
     };
-    l.make = [](std::any&& data, const std::string&) -> std::shared_ptr<void> {
-        return Build(std::any_cast<const TemplateText&>(data));
+    l.make = [](std::any&& data, const std::string& path) -> std::shared_ptr<void> {
+        TemplateText t = std::any_cast<TemplateText>(std::move(data));
+        if (t.source.empty())
+            t.source = path;  // from a bundle: its entry name
+        return Build(t);
     };
     l.kinds = {"template"};
-    l.readBytes = [](std::string bytes) -> std::any {
-        return TemplateText{"template", std::move(bytes)};
-    };
+    l.readBytes = [](std::string bytes) -> std::any { return TemplateText{"", std::move(bytes)}; };
     Resources::RegisterLoader<GameObject>(std::move(l));
     return true;
 }();
@@ -75,7 +64,7 @@ std::shared_ptr<GameObject> LoadTemplate(std::string_view path) {
     if (auto cached = Resources::Load<GameObject>(path))
         return cached;
     // Loading failed and was logged; build it again for the exception.
-    return Build({file.string(), ReadAll(file)});
+    return Build({file.string(), ReadFileLimited(file)});
 }
 
 }  // namespace ge

@@ -1,3 +1,4 @@
+#include "gameengine/core/file_io.h"
 #include "gameengine/audio/audio_clip.h"
 
 #include <SDL.h>
@@ -16,24 +17,11 @@ namespace {
 
 constexpr uintmax_t kMaxClipBytes = 64u << 20;
 
-std::string ReadFile(const std::filesystem::path& file) {
-    std::error_code ec;
-    const uintmax_t size = std::filesystem::file_size(file, ec);
-    if (ec)
-        throw ContentException(file.string() + ": cannot read: " + ec.message());
-    if (size > kMaxClipBytes)
-        throw ContentException(file.string() + ": sound file too large");
-    std::ifstream in(file, std::ios::binary);
-    std::string bytes(static_cast<size_t>(size), '\0');
-    if (!in.read(bytes.data(), static_cast<std::streamsize>(size)))
-        throw ContentException(file.string() + ": cannot read");
-    return bytes;
-}
 
 const bool registered = [] {
     Resources::RegisterLoader<AudioClip>({
         {".wav", ".ogg"},
-        [](const std::filesystem::path& file) -> std::any { return ReadFile(file); },
+        [](const std::filesystem::path& file) -> std::any { return ReadFileLimited(file, kMaxClipBytes); },
         [](std::any&& data, const std::string& path) -> std::shared_ptr<void> {
             const size_t slash = path.rfind('/');
             std::string name = slash == std::string::npos ? path : path.substr(slash + 1);

@@ -15,7 +15,11 @@ namespace ge {
 
 class CanvasScaler : public Behaviour {
 public:
-    enum class ScaleMode { ConstantPixelSize = 0, ScaleWithScreenSize = 1, ConstantPhysicalSize = 2 };
+    enum class ScaleMode {
+        ConstantPixelSize = 0,
+        ScaleWithScreenSize = 1,
+        ConstantPhysicalSize = 2
+    };
     enum class ScreenMatchMode { MatchWidthOrHeight = 0, Expand = 1, Shrink = 2 };
 
     CanvasScaler() = default;

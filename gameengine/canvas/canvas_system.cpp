@@ -1,6 +1,8 @@
 #include "gameengine/canvas/canvas_system.h"
 
 #include <algorithm>
+#include <typeinfo>
+#include <unordered_map>
 
 #include "gameengine/canvas/canvas.h"
 #include "gameengine/canvas/canvas_group.h"
@@ -12,6 +14,7 @@
 #include "gameengine/core/runtime.h"
 #include "gameengine/core/scene.h"
 #include "gameengine/render/camera.h"
+#include "gameengine/render/renderer.h"
 #include "gameengine/render/sorting_layer.h"
 
 namespace ge {
@@ -33,6 +36,31 @@ struct BuildState {
 
 void MarkUiHierarchyChanged() {
     ++generation;
+}
+
+uint32_t UiKinds(const Component& c) {
+    // Keyed by the type_info's address: one per class in a statically
+    // linked program.
+    static std::unordered_map<const void*, uint32_t> kinds;
+    const std::type_info& t = typeid(c);
+    auto it = kinds.find(&t);
+    if (it != kinds.end())
+        return it->second;
+    uint32_t k = 0;
+    if (dynamic_cast<const Canvas*>(&c))
+        k |= kUiCanvas;
+    if (dynamic_cast<const CanvasGroup*>(&c))
+        k |= kUiGroup;
+    if (dynamic_cast<const Graphic*>(&c))
+        k |= kUiGraphic;
+    if (dynamic_cast<const Mask*>(&c))
+        k |= kUiMask;
+    if (dynamic_cast<const RectMask2D*>(&c))
+        k |= kUiRectMask;
+    if (dynamic_cast<const Renderer*>(&c))
+        k |= kUiRenderer;
+    kinds.emplace(&t, k);
+    return k;
 }
 
 uint64_t UiHierarchyGeneration() {
@@ -79,21 +107,19 @@ void CanvasSystem::Build() {
         RectMask2D* rectMask = nullptr;
         for (auto& c : g.components()) {
             Component* comp = c.get();
-            if (!comp->alive())
+            uint32_t k = UiKinds(*comp);
+            if (!k || !comp->alive() || !static_cast<Behaviour*>(comp)->enabled())
                 continue;
-            auto* b = dynamic_cast<Behaviour*>(comp);
-            if (!b || !b->enabled())
-                continue;
-            if (auto* x = dynamic_cast<Canvas*>(b); x && !canvas)
-                canvas = x;
-            else if (auto* y = dynamic_cast<CanvasGroup*>(b); y && !group)
-                group = y;
-            else if (auto* z = dynamic_cast<Graphic*>(b); z && !graphic)
-                graphic = z;
-            else if (auto* m = dynamic_cast<Mask*>(b); m && !mask)
-                mask = m;
-            else if (auto* r = dynamic_cast<RectMask2D*>(b); r && !rectMask)
-                rectMask = r;
+            if ((k & kUiCanvas) && !canvas)
+                canvas = static_cast<Canvas*>(comp);
+            else if ((k & kUiGroup) && !group)
+                group = static_cast<CanvasGroup*>(comp);
+            else if ((k & kUiGraphic) && !graphic)
+                graphic = static_cast<Graphic*>(comp);
+            else if ((k & kUiMask) && !mask)
+                mask = static_cast<Mask*>(comp);
+            else if ((k & kUiRectMask) && !rectMask)
+                rectMask = static_cast<RectMask2D*>(comp);
         }
         if (canvas) {
             bool sorting = !st.nearest || canvas->overrideSorting();
@@ -123,6 +149,7 @@ void CanvasSystem::Build() {
             bool visible = !(mask && !mask->showMaskGraphic());
             graphic->depth_ = static_cast<int>(b.entries.size());
             graphic->depthStamp_ = builtGeneration_;
+            graphic->canvas_ = st.nearest;
             b.entries.push_back({graphic, st.clip, st.group, visible});
             st.nearest->graphics_.push_back(graphic);
         }

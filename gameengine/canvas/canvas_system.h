@@ -26,6 +26,19 @@ class Runtime;
 void MarkUiHierarchyChanged();
 uint64_t UiHierarchyGeneration();
 
+// What a component is, for the walks that run every frame over every
+// component: worked out once per class, since dynamic_cast across the whole
+// tree would cost more than the drawing.
+enum UiKind : uint32_t {
+    kUiCanvas = 1,
+    kUiGroup = 2,
+    kUiGraphic = 4,
+    kUiMask = 8,
+    kUiRectMask = 16,
+    kUiRenderer = 32,
+};
+uint32_t UiKinds(const class Component& c);
+
 struct ClipNode {
     RectTransform* rect;
     Vector4 padding;  // left, bottom, right, top insets (RectMask2D)
@@ -37,8 +50,8 @@ struct GroupNode {
 };
 struct DrawEntry {
     Graphic* graphic;
-    int clip;   // innermost clipping node, -1 for none
-    int group;  // innermost canvas group, -1 for none
+    int clip;      // innermost clipping node, -1 for none
+    int group;     // innermost canvas group, -1 for none
     bool visible;  // false for a mask's own graphic that is not shown
 };
 struct CanvasBatch {

@@ -175,11 +175,10 @@ bool EventSystem::RaycastComparer(const RaycastResult& a, const RaycastResult& b
 void EventSystem::RaycastAll(const PointerEventData& eventData,
                              std::vector<RaycastResult>& out) const {
     out.clear();
-    // Copied: a raycaster's Raycast must not change the list, but a log
-    // sink or a filter might enable something.
-    for (BaseRaycaster* r : BaseRaycaster::All(gameObject()->runtime())) {
-        if (r && r->isActiveAndEnabled())
-            r->Raycast(eventData, out);
+    const auto& all = BaseRaycaster::All(gameObject()->runtime());
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (all[i]->isActiveAndEnabled())
+            all[i]->Raycast(eventData, out);
     }
     std::stable_sort(out.begin(), out.end(), RaycastComparer);
 }
@@ -394,8 +393,8 @@ void EventSystem::ProcessDrag(PointerEventData& data) {
     if (!data.IsPointerMoving() || !data.pointerDrag())
         return;
     if (!data.dragging() &&
-        ShouldStartDrag(data.pressPosition(), data.position(),
-                        static_cast<float>(dragThreshold_), data.useDragThreshold())) {
+        ShouldStartDrag(data.pressPosition(), data.position(), static_cast<float>(dragThreshold_),
+                        data.useDragThreshold())) {
         ExecuteEvents::Execute(data.pointerDrag(), data, ExecuteEvents::beginDragHandler);
         data.SetDragging(true);
         if (!StillRunning())

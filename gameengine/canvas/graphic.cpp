@@ -46,6 +46,8 @@ void Graphic::SetMaterial(std::shared_ptr<Material> m) {
 }
 
 Canvas* Graphic::canvas() const {
+    if (depthStamp_ == UiHierarchyGeneration())
+        return canvas_;
     for (GameObject* g = gameObject(); g; g = g->parent()) {
         for (auto& c : g->components()) {
             if (auto* cv = dynamic_cast<Canvas*>(c.get());

@@ -164,6 +164,7 @@ private:
     float builtScale_ = 0;
     int depth_ = -1;
     uint64_t depthStamp_ = 0;
+    Canvas* canvas_ = nullptr;  // valid with depthStamp_
 
     struct Fade {
         bool active = false;

@@ -80,8 +80,7 @@ int GraphicRaycaster::renderOrderPriority() const {
     return BaseRaycaster::renderOrderPriority();
 }
 
-void GraphicRaycaster::Raycast(const PointerEventData& eventData,
-                               std::vector<RaycastResult>& out) {
+void GraphicRaycaster::Raycast(const PointerEventData& eventData, std::vector<RaycastResult>& out) {
     Canvas* c = canvas();
     if (!c || !c->isActiveAndEnabled())
         return;

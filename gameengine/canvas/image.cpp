@@ -52,8 +52,8 @@ void Fan(VertexHelper& vh, const Rect& r, const Rect& uv, Vector2 c, float start
         return;
     std::vector<std::pair<float, Vector2>> pts;
     pts.push_back({0.0f, Exit(r, c, start)});
-    Vector2 corners[4] = {{r.xMin(), r.yMin()}, {r.xMin(), r.yMax()}, {r.xMax(), r.yMax()},
-                          {r.xMax(), r.yMin()}};
+    Vector2 corners[4] = {
+        {r.xMin(), r.yMin()}, {r.xMin(), r.yMax()}, {r.xMax(), r.yMax()}, {r.xMax(), r.yMin()}};
     for (Vector2 k : corners) {
         Vector2 d = k - c;
         if (d.sqrMagnitude() < 1e-8f)
@@ -276,8 +276,8 @@ void Image::Filled(VertexHelper& vh, const Rect& r) {
     Vector2 c;
     float start, range;
     if (fillMethod_ == FillMethod::Radial90) {
-        Vector2 corners[4] = {{r.xMin(), r.yMin()}, {r.xMin(), r.yMax()}, {r.xMax(), r.yMax()},
-                              {r.xMax(), r.yMin()}};
+        Vector2 corners[4] = {
+            {r.xMin(), r.yMin()}, {r.xMin(), r.yMax()}, {r.xMax(), r.yMax()}, {r.xMax(), r.yMin()}};
         c = corners[o];
         range = 90;
         start = fillClockwise_ ? 90.0f - 90.0f * o : -90.0f * o;
@@ -319,8 +319,7 @@ void RawImage::SetNativeSize() {
     if (!texture_ || !rt)
         return;
     rt->SetAnchorMax(rt->anchorMin());
-    rt->SetSizeDelta(
-        {texture_->width() * uvRect_.width, texture_->height() * uvRect_.height});
+    rt->SetSizeDelta({texture_->width() * uvRect_.width, texture_->height() * uvRect_.height});
 }
 
 void RawImage::OnPopulateMesh(VertexHelper& vh) {
@@ -328,8 +327,8 @@ void RawImage::OnPopulateMesh(VertexHelper& vh) {
     if (!rt)
         return;
     Rect r = rt->rect();
-    Quad(vh, r.xMin(), r.yMin(), r.xMax(), r.yMax(), uvRect_.xMin(), uvRect_.yMin(),
-         uvRect_.xMax(), uvRect_.yMax(), color());
+    Quad(vh, r.xMin(), r.yMin(), r.xMax(), r.yMax(), uvRect_.xMin(), uvRect_.yMin(), uvRect_.xMax(),
+         uvRect_.yMax(), color());
 }
 
 // A rect in templates: "x y width height".

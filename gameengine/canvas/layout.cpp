@@ -159,21 +159,25 @@ int Depth(const Transform* t) {
 // ---- utility
 
 float LayoutUtility::GetMinSize(const RectTransform* rect, int axis) {
-    return axis == 0 ? LayoutProperty(rect, [](ILayoutElement& e) { return e.minWidth(); }, 0)
-                     : LayoutProperty(rect, [](ILayoutElement& e) { return e.minHeight(); }, 0);
+    return axis == 0 ? LayoutProperty(
+                           rect, [](ILayoutElement& e) { return e.minWidth(); }, 0)
+                     : LayoutProperty(
+                           rect, [](ILayoutElement& e) { return e.minHeight(); }, 0);
 }
 
 float LayoutUtility::GetPreferredSize(const RectTransform* rect, int axis) {
-    float pref =
-        axis == 0 ? LayoutProperty(rect, [](ILayoutElement& e) { return e.preferredWidth(); }, 0)
-                  : LayoutProperty(rect, [](ILayoutElement& e) { return e.preferredHeight(); }, 0);
+    float pref = axis == 0 ? LayoutProperty(
+                                 rect, [](ILayoutElement& e) { return e.preferredWidth(); }, 0)
+                           : LayoutProperty(
+                                 rect, [](ILayoutElement& e) { return e.preferredHeight(); }, 0);
     return std::max(GetMinSize(rect, axis), pref);
 }
 
 float LayoutUtility::GetFlexibleSize(const RectTransform* rect, int axis) {
-    return axis == 0
-               ? LayoutProperty(rect, [](ILayoutElement& e) { return e.flexibleWidth(); }, 0)
-               : LayoutProperty(rect, [](ILayoutElement& e) { return e.flexibleHeight(); }, 0);
+    return axis == 0 ? LayoutProperty(
+                           rect, [](ILayoutElement& e) { return e.flexibleWidth(); }, 0)
+                     : LayoutProperty(
+                           rect, [](ILayoutElement& e) { return e.flexibleHeight(); }, 0);
 }
 
 // ---- rebuilder
@@ -222,9 +226,8 @@ void LayoutRebuilder::RebuildPending(Runtime& rt) {
             if (RectTransform* r = h.get(); r && r->gameObject()->activeInHierarchy())
                 roots.push_back(r);
         }
-        std::stable_sort(roots.begin(), roots.end(), [](RectTransform* a, RectTransform* b) {
-            return Depth(a) < Depth(b);
-        });
+        std::stable_sort(roots.begin(), roots.end(),
+                         [](RectTransform* a, RectTransform* b) { return Depth(a) < Depth(b); });
         for (RectTransform* r : roots) {
             Handle<RectTransform> alive(r);
             if (alive)
@@ -403,8 +406,8 @@ void HorizontalOrVerticalLayoutGroup::SetSpacing(float v) {
 }
 
 void HorizontalOrVerticalLayoutGroup::CalcAlongAxis(int axis, bool isVertical) {
-    float padding = static_cast<float>(axis == 0 ? this->padding().horizontal()
-                                                 : this->padding().vertical());
+    float padding =
+        static_cast<float>(axis == 0 ? this->padding().horizontal() : this->padding().vertical());
     bool control = control_[axis], useScale = scale_[axis], expand = forceExpand_[axis];
     float totalMin = padding, totalPreferred = padding, totalFlexible = 0;
     bool alongOther = isVertical ^ (axis == 1);
@@ -441,8 +444,8 @@ void HorizontalOrVerticalLayoutGroup::SetChildrenAlongAxis(int axis, bool isVert
     bool control = control_[axis], useScale = scale_[axis], expand = forceExpand_[axis];
     float alignment = GetAlignmentOnAxis(axis);
     bool alongOther = isVertical ^ (axis == 1);
-    float padding = static_cast<float>(axis == 0 ? this->padding().horizontal()
-                                                 : this->padding().vertical());
+    float padding =
+        static_cast<float>(axis == 0 ? this->padding().horizontal() : this->padding().vertical());
     std::vector<RectTransform*> kids = rectChildren();
     if (reverse_)
         std::reverse(kids.begin(), kids.end());
@@ -476,12 +479,13 @@ void HorizontalOrVerticalLayoutGroup::SetChildrenAlongAxis(int axis, bool isVert
     }
     float lerp = 0;
     if (total_[axis].min != total_[axis].preferred)
-        lerp = Mathf::Clamp01((size - total_[axis].min) /
-                              (total_[axis].preferred - total_[axis].min));
+        lerp =
+            Mathf::Clamp01((size - total_[axis].min) / (total_[axis].preferred - total_[axis].min));
     for (RectTransform* child : kids) {
         ChildSizes s = GetChildSizes(child, axis, control, expand);
         float sc = scaleOf(child);
-        float childSize = Mathf::LerpUnclamped(s.min, s.preferred, lerp) + s.flexible * flexMultiplier;
+        float childSize =
+            Mathf::LerpUnclamped(s.min, s.preferred, lerp) + s.flexible * flexMultiplier;
         if (control) {
             SetChildAlongAxis(child, axis, pos, childSize);
         } else {
@@ -562,8 +566,7 @@ void GridLayoutGroup::CalculateLayoutInputHorizontal() {
     }
     float pad = static_cast<float>(padding().horizontal());
     SetLayoutInputForAxis(pad + (cellSize_.x + spacing_.x) * minColumns - spacing_.x,
-                          pad + (cellSize_.x + spacing_.x) * preferredColumns - spacing_.x, -1,
-                          0);
+                          pad + (cellSize_.x + spacing_.x) * preferredColumns - spacing_.x, -1, 0);
 }
 
 void GridLayoutGroup::CalculateLayoutInputVertical() {
@@ -575,9 +578,9 @@ void GridLayoutGroup::CalculateLayoutInputVertical() {
         minRows = constraintCount_;
     } else {
         float width = rectTransform()->rect().width;
-        int cellCountX = std::max(
-            1, Mathf::FloorToInt((width - padding().horizontal() + spacing_.x + 0.001f) /
-                                 (cellSize_.x + spacing_.x)));
+        int cellCountX =
+            std::max(1, Mathf::FloorToInt((width - padding().horizontal() + spacing_.x + 0.001f) /
+                                          (cellSize_.x + spacing_.x)));
         minRows = Mathf::CeilToInt(count / static_cast<float>(cellCountX));
     }
     float minSpace = padding().vertical() + (cellSize_.y + spacing_.y) * minRows - spacing_.y;
@@ -621,11 +624,12 @@ void GridLayoutGroup::SetCellsAlongAxis(int axis) {
                          : std::max(1, Mathf::FloorToInt((r.width - padding().horizontal() +
                                                           spacing_.x + 0.001f) /
                                                          (cellSize_.x + spacing_.x)));
-        cellCountY = cellSize_.y + spacing_.y <= 0
-                         ? INT_MAX
-                         : std::max(1, Mathf::FloorToInt((r.height - padding().vertical() +
-                                                          spacing_.y + 0.001f) /
-                                                         (cellSize_.y + spacing_.y)));
+        cellCountY =
+            cellSize_.y + spacing_.y <= 0
+                ? INT_MAX
+                : std::max(
+                      1, Mathf::FloorToInt((r.height - padding().vertical() + spacing_.y + 0.001f) /
+                                           (cellSize_.y + spacing_.y)));
     }
     int cornerX = static_cast<int>(startCorner_) % 2;
     int cornerY = static_cast<int>(startCorner_) / 2;
@@ -633,13 +637,13 @@ void GridLayoutGroup::SetCellsAlongAxis(int axis) {
     if (startAxis_ == Axis::Horizontal) {
         perMainAxis = cellCountX;
         actualX = Mathf::Clamp(cellCountX, 1, std::max(1, count));
-        actualY = Mathf::Clamp(cellCountY, 1,
-                               Mathf::CeilToInt(count / static_cast<float>(perMainAxis)));
+        actualY =
+            Mathf::Clamp(cellCountY, 1, Mathf::CeilToInt(count / static_cast<float>(perMainAxis)));
     } else {
         perMainAxis = cellCountY;
         actualY = Mathf::Clamp(cellCountY, 1, std::max(1, count));
-        actualX = Mathf::Clamp(cellCountX, 1,
-                               Mathf::CeilToInt(count / static_cast<float>(perMainAxis)));
+        actualX =
+            Mathf::Clamp(cellCountX, 1, Mathf::CeilToInt(count / static_cast<float>(perMainAxis)));
     }
     float requiredX = actualX * cellSize_.x + (actualX - 1) * spacing_.x;
     float requiredY = actualY * cellSize_.y + (actualY - 1) * spacing_.y;
@@ -698,9 +702,8 @@ void ContentSizeFitter::HandleSelfFittingAlongAxis(int axis) {
         return;
     float size = fit_[axis] == FitMode::MinSize ? LayoutUtility::GetMinSize(rt, axis)
                                                 : LayoutUtility::GetPreferredSize(rt, axis);
-    rt->SetSizeWithCurrentAnchors(axis == 0 ? RectTransform::Axis::Horizontal
-                                            : RectTransform::Axis::Vertical,
-                                  size);
+    rt->SetSizeWithCurrentAnchors(
+        axis == 0 ? RectTransform::Axis::Horizontal : RectTransform::Axis::Vertical, size);
 }
 
 }  // namespace ge
@@ -755,15 +758,13 @@ GE_PROPERTIES(ge::HorizontalOrVerticalLayoutGroup, "ge.HorizontalOrVerticalLayou
                     &ge::HorizontalOrVerticalLayoutGroup::SetChildForceExpandHeight)
     .Property<bool>("childControlWidth", &ge::HorizontalOrVerticalLayoutGroup::childControlWidth,
                     &ge::HorizontalOrVerticalLayoutGroup::SetChildControlWidth)
-    .Property<bool>("childControlHeight",
-                    &ge::HorizontalOrVerticalLayoutGroup::childControlHeight,
+    .Property<bool>("childControlHeight", &ge::HorizontalOrVerticalLayoutGroup::childControlHeight,
                     &ge::HorizontalOrVerticalLayoutGroup::SetChildControlHeight)
     .Property<bool>("childScaleWidth", &ge::HorizontalOrVerticalLayoutGroup::childScaleWidth,
                     &ge::HorizontalOrVerticalLayoutGroup::SetChildScaleWidth)
     .Property<bool>("childScaleHeight", &ge::HorizontalOrVerticalLayoutGroup::childScaleHeight,
                     &ge::HorizontalOrVerticalLayoutGroup::SetChildScaleHeight)
-    .Property<bool>("reverseArrangement",
-                    &ge::HorizontalOrVerticalLayoutGroup::reverseArrangement,
+    .Property<bool>("reverseArrangement", &ge::HorizontalOrVerticalLayoutGroup::reverseArrangement,
                     &ge::HorizontalOrVerticalLayoutGroup::SetReverseArrangement);
 
 GE_PROPERTIES(ge::HorizontalLayoutGroup, "ge.HorizontalLayoutGroup")

@@ -45,6 +45,11 @@ RectTransform* RectMask2D::rectTransform() const {
     return dynamic_cast<RectTransform*>(transform());
 }
 
+void RectMask2D::SetPadding(Vector4 p) {
+    padding_ = p;
+    MarkUiHierarchyChanged();
+}
+
 Rect RectMask2D::canvasRect() const {
     RectTransform* rt = rectTransform();
     if (!rt)
@@ -59,7 +64,7 @@ bool RectMask2D::IsRaycastLocationValid(Vector2 screenPoint, const Camera* event
         return true;
     Vector2 p;
     if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(rectTransform(), screenPoint,
-                                                                 eventCamera, p))
+                                                                  eventCamera, p))
         return false;
     Rect r = canvasRect();
     return p.x >= r.xMin() && p.x <= r.xMax() && p.y >= r.yMin() && p.y <= r.yMax();

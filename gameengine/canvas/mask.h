@@ -43,7 +43,7 @@ public:
     RectTransform* rectTransform() const;
     // Left, bottom, right, top insets of the clip rect, in canvas units.
     Vector4 padding() const { return padding_; }
-    void SetPadding(Vector4 p) { padding_ = p; }
+    void SetPadding(Vector4 p);
     // The clip rect in the rect transform's local space.
     Rect canvasRect() const;
     bool IsRaycastLocationValid(Vector2 screenPoint, const Camera* eventCamera) const;

@@ -73,7 +73,8 @@ void RectTransform::Recompute() {
 void RectTransform::NotifyDimensions() {
     MarkUiHierarchyChanged();
     OnRectChanged();
-    ForListeners(gameObject(), [](RectTransformListener& l) { l.OnRectTransformDimensionsChange(); });
+    ForListeners(gameObject(),
+                 [](RectTransformListener& l) { l.OnRectTransformDimensionsChange(); });
     for (auto& child : gameObject()->children()) {
         if (auto* r = dynamic_cast<RectTransform*>(child->transform()))
             r->ParentRectChanged();
@@ -294,8 +295,7 @@ bool RectTransformUtility::ScreenPointToLocalPointInRectangle(const RectTransfor
 }
 
 bool RectTransformUtility::RectangleContainsScreenPoint(const RectTransform* rect,
-                                                        Vector2 screenPoint,
-                                                        const Camera* camera) {
+                                                        Vector2 screenPoint, const Camera* camera) {
     Vector2 p;
     if (!ScreenPointToLocalPointInRectangle(rect, screenPoint, camera, p))
         return false;
@@ -337,4 +337,26 @@ GE_PROPERTIES(ge::RectTransform, "ge.RectTransform")
     .Property<ge::Vector2>("sizeDelta", &ge::RectTransform::sizeDelta,
                            &ge::RectTransform::SetSizeDelta)
     .Property<ge::Vector2>("anchoredPosition", &ge::RectTransform::anchoredPosition,
-                           &ge::RectTransform::SetAnchoredPosition);
+                           &ge::RectTransform::SetAnchoredPosition)
+    // Another way to write anchoredPosition and sizeDelta: read from
+    // templates, never copied (the two above carry the same values).
+    .Field([] {
+        ge::FieldInfo f;
+        f.name = "offsetMin";
+        f.read = [](ge::Object& t, const pugi::xml_node& n, ge::LoadContext& ctx) {
+            ge::Vector2 v;
+            ge::FieldTraits<ge::Vector2>::Read(v, n, ctx);
+            dynamic_cast<ge::RectTransform&>(t).SetOffsetMin(v);
+        };
+        return f;
+    }())
+    .Field([] {
+        ge::FieldInfo f;
+        f.name = "offsetMax";
+        f.read = [](ge::Object& t, const pugi::xml_node& n, ge::LoadContext& ctx) {
+            ge::Vector2 v;
+            ge::FieldTraits<ge::Vector2>::Read(v, n, ctx);
+            dynamic_cast<ge::RectTransform&>(t).SetOffsetMax(v);
+        };
+        return f;
+    }());

@@ -87,7 +87,7 @@ float ScrollRect::SmoothDamp(float current, float target, float& velocity, float
     // Never past the target.
     if ((originalTo - current > 0.0f) == (output > originalTo)) {
         output = originalTo;
-        velocity = deltaTime > 0 ? (output - originalTo) / deltaTime : 0;
+        velocity = 0;
     }
     return output;
 }
@@ -276,9 +276,8 @@ void ScrollRect::OnBeginDrag(PointerEventData& e) {
         return;
     UpdateBounds();
     pointerStartLocalCursor_ = Vector2::zero();
-    RectTransformUtility::ScreenPointToLocalPointInRectangle(viewRect(), e.position(),
-                                                             e.pressEventCamera(),
-                                                             pointerStartLocalCursor_);
+    RectTransformUtility::ScreenPointToLocalPointInRectangle(
+        viewRect(), e.position(), e.pressEventCamera(), pointerStartLocalCursor_);
     contentStartPosition_ = content_->anchoredPosition();
     dragging_ = true;
 }
@@ -438,10 +437,10 @@ void ScrollRect::UpdateExpandedViewport() {
     auto* vRect = vBar_ ? dynamic_cast<RectTransform*>(vBar_->transform()) : nullptr;
     bool allChildren = view->parent() == self && (!hRect || hRect->parent() == self) &&
                        (!vRect || vRect->parent() == self);
-    bool hExpand = allChildren && hRect &&
-                   hVisibility_ == ScrollbarVisibility::AutoHideAndExpandViewport;
-    bool vExpand = allChildren && vRect &&
-                   vVisibility_ == ScrollbarVisibility::AutoHideAndExpandViewport;
+    bool hExpand =
+        allChildren && hRect && hVisibility_ == ScrollbarVisibility::AutoHideAndExpandViewport;
+    bool vExpand =
+        allChildren && vRect && vVisibility_ == ScrollbarVisibility::AutoHideAndExpandViewport;
     if (!hExpand && !vExpand)
         return;
 

@@ -29,7 +29,8 @@ namespace {
 // Pages while the press lasts; the press counter tells a later press from
 // this one.
 Routine ClickRepeat(Handle<Scrollbar> bar, Vector2 point, Handle<Camera> camera,
-                    std::function<bool()> stillPressed, std::function<void(Vector2, const Camera*)> page) {
+                    std::function<bool()> stillPressed,
+                    std::function<void(Vector2, const Camera*)> page) {
     while (bar && stillPressed()) {
         page(point, camera.get());
         co_await NextFrame{};

@@ -56,8 +56,7 @@ protected:
 private:
     friend struct ScrollbarFields;
     int axis() const {
-        return direction_ == Direction::LeftToRight || direction_ == Direction::RightToLeft ? 0
-                                                                                           : 1;
+        return direction_ == Direction::LeftToRight || direction_ == Direction::RightToLeft ? 0 : 1;
     }
     bool reverseValue() const {
         return direction_ == Direction::RightToLeft || direction_ == Direction::TopToBottom;

@@ -68,8 +68,7 @@ const bool SelectableFields::registered = [] {
     // Sprites are resource paths, which need the asset-field reader.
     auto sprite = [](const char* name, std::shared_ptr<Sprite> SpriteState::*member) {
         return AssetField<Selectable>(
-            name, &ResolveSprite,
-            [member](const Selectable& s) { return s.spriteState_.*member; },
+            name, &ResolveSprite, [member](const Selectable& s) { return s.spriteState_.*member; },
             [member](Selectable& s, std::shared_ptr<Sprite> v) { s.spriteState_.*member = v; });
     };
     PropertyClass<Selectable>("ge.Selectable")
@@ -150,8 +149,7 @@ Selectable::SelectionState Selectable::currentSelectionState() const {
 }
 
 bool Selectable::IsHighlighted() const {
-    return IsActive() && IsInteractable() && isPointerInside_ && !isPointerDown_ &&
-           !hasSelection_;
+    return IsActive() && IsInteractable() && isPointerInside_ && !isPointerDown_ && !hasSelection_;
 }
 
 bool Selectable::IsPressed() const {
@@ -311,8 +309,8 @@ Selectable* Selectable::FindSelectable(Vector3 dir) const {
     dir = dir.normalized();
     Transform* t = transform();
     Vector3 localDir = Quaternion::Inverse(t->rotation()) * dir;
-    Vector3 from = t->TransformPoint(PointOnRectEdge(dynamic_cast<const RectTransform*>(t),
-                                                     Vector2(localDir.x, localDir.y)));
+    Vector3 from = t->TransformPoint(
+        PointOnRectEdge(dynamic_cast<const RectTransform*>(t), Vector2(localDir.x, localDir.y)));
     float best = -std::numeric_limits<float>::infinity();
     Selectable* pick = nullptr;
     for (Selectable* s : AllSelectables(gameObject()->runtime())) {
@@ -349,9 +347,8 @@ Selectable* Selectable::FindSelectableOnLeft() const {
 Selectable* Selectable::FindSelectableOnRight() const {
     if (navigation_.mode == Navigation::Mode::Explicit)
         return navigation_.selectOnRight.get();
-    return Allows(navigation_.mode, 1)
-               ? FindSelectable(transform()->rotation() * Vector3::right())
-               : nullptr;
+    return Allows(navigation_.mode, 1) ? FindSelectable(transform()->rotation() * Vector3::right())
+                                       : nullptr;
 }
 
 Selectable* Selectable::FindSelectableOnUp() const {

@@ -61,8 +61,7 @@ protected:
 private:
     friend struct SliderFields;
     int axis() const {
-        return direction_ == Direction::LeftToRight || direction_ == Direction::RightToLeft ? 0
-                                                                                           : 1;
+        return direction_ == Direction::LeftToRight || direction_ == Direction::RightToLeft ? 0 : 1;
     }
     bool reverseValue() const {
         return direction_ == Direction::RightToLeft || direction_ == Direction::TopToBottom;

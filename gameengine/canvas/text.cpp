@@ -147,13 +147,11 @@ float Text::preferredHeight() const {
 GE_PROPERTIES(ge::Text, "ge.Text")
     .Base<ge::MaskableGraphic>("ge.MaskableGraphic")
     .Property<std::string>("text", &ge::Text::text, &ge::Text::SetText)
-    .Field(ge::AssetField<ge::Text>("font", &ge::ResolveFont, &ge::Text::font,
-                                    &ge::Text::SetFont))
+    .Field(ge::AssetField<ge::Text>("font", &ge::ResolveFont, &ge::Text::font, &ge::Text::SetFont))
     .Property<int>("fontSize", &ge::Text::fontSize, &ge::Text::SetFontSize)
     .Property<ge::TextAnchor>("alignment", &ge::Text::alignment, &ge::Text::SetAlignment)
     .Property<float>("lineSpacing", &ge::Text::lineSpacing, &ge::Text::SetLineSpacing)
-    .Property<bool>("supportRichText", &ge::Text::supportRichText,
-                    &ge::Text::SetSupportRichText)
+    .Property<bool>("supportRichText", &ge::Text::supportRichText, &ge::Text::SetSupportRichText)
     .Property<ge::HorizontalWrapMode>("horizontalOverflow", &ge::Text::horizontalOverflow,
                                       &ge::Text::SetHorizontalOverflow)
     .Property<ge::VerticalWrapMode>("verticalOverflow", &ge::Text::verticalOverflow,

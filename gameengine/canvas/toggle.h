@@ -1,7 +1,8 @@
 #pragma once
 // An on/off control. A left click (or Return when selected) flips isOn while
 // active and interactable; onValueChanged runs with the new value on every
-// change made with notification. Its graphic (the checkmark) shows while on
+// change made with notification (and once more with true when a click on
+// the last toggle on in a group leaves it on). Its graphic (the checkmark) shows while on
 // (a fade of its renderer alpha, or at once with ToggleTransition::None).
 //
 // In a ToggleGroup at most one toggle is on: switching one on switches the

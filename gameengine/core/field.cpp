@@ -128,6 +128,21 @@ bool ParseColor(std::string_view s, Color& out) {
     return true;
 }
 
+bool IsGameObject(const Object* o) {
+    return dynamic_cast<const GameObject*>(o) != nullptr;
+}
+
+Object* FirstComponentMatching(Object* o, bool (*match)(Object*)) {
+    auto* go = dynamic_cast<GameObject*>(o);
+    if (!go)
+        return nullptr;
+    for (auto& c : go->components()) {
+        if (c->alive() && match(c.get()))
+            return c.get();
+    }
+    return nullptr;
+}
+
 void ReadRecord(const std::type_info& type, void* record, const pugi::xml_node& node,
                 LoadContext& ctx) {
     const ClassInfo* info = ClassRegistry::Instance().Find(std::type_index(type));

@@ -6,7 +6,8 @@
 // numbers, "true"/"false", strings, vectors as "x y [z]", colours as
 // "r g b [a]" or "#rrggbb[aa]". Lists are <item> children. A Handle<T> is a
 // path from the template's root ("" is the root itself, "a/b" a descendant),
-// optionally followed by ":" and a component class name; Instantiate maps
+// optionally followed by ":" and a component class name (without one, a
+// component field takes the node's first component of its type); Instantiate maps
 // handles that point inside the copied tree onto the copy.
 // A plain struct registered with GE_REGISTER is read from nested <field>
 // elements.
@@ -71,6 +72,14 @@ bool ParseInt(std::string_view s, int64_t& out);
 bool ParseFloat(std::string_view s, double& out);
 bool ParseFloats(std::string_view s, float* out, int minCount, int maxCount, int& count);
 bool ParseColor(std::string_view s, Color& out);
+bool IsGameObject(const Object* o);
+// The first component of the game object o that is a T, or null.
+Object* FirstComponentMatching(Object* o, bool (*match)(Object*));
+template <class T>
+T* FindComponent(Object* o) {
+    return dynamic_cast<T*>(
+        FirstComponentMatching(o, [](Object* c) { return dynamic_cast<T*>(c) != nullptr; }));
+}
 // Reads a registered plain record's fields from <field> children.
 void ReadRecord(const std::type_info& type, void* record, const pugi::xml_node& node,
                 LoadContext& ctx);
@@ -85,6 +94,9 @@ template <class T>
 struct IsContainerField<Handle<T>> : std::true_type {};
 template <class T>
 struct IsContainerField<std::vector<T>> : std::true_type {};
+// Assets by resource path: the traits live in gameengine/assets/resource_field.h.
+template <class T>
+struct IsContainerField<std::shared_ptr<T>> : std::true_type {};
 
 #define GE_FIELD_FAIL(ctx, node, kind)                                     \
     (ctx).Fail(std::string("field '") + (node).attribute("name").value() + \
@@ -192,6 +204,11 @@ struct FieldTraits<Handle<T>> {
         ctx.Defer([slot, path, &ctx, name = std::string(n.attribute("name").value())] {
             Object* o = ctx.Resolve(path);
             T* t = dynamic_cast<T*>(o);
+            // A component field given a node path takes the node's component.
+            if constexpr (!std::is_same_v<T, GameObject> && !std::is_same_v<T, Object>) {
+                if (!t && detail::IsGameObject(o))
+                    t = detail::FindComponent<T>(o);
+            }
             if (!t)
                 ctx.Fail("field '" + name + "': '" + path + "' is not of the field's type");
             *slot = t;

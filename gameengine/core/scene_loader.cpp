@@ -1,3 +1,4 @@
+#include "gameengine/core/file_io.h"
 #include "gameengine/core/scene_loader.h"
 
 #include <fstream>
@@ -14,19 +15,6 @@
 namespace ge {
 namespace {
 
-std::string ReadFileLimited(const std::filesystem::path& file) {
-    std::error_code ec;
-    auto size = std::filesystem::file_size(file, ec);
-    if (ec)
-        throw ContentException(file.string() + ": cannot read: " + ec.message());
-    if (size > SceneLoader::kMaxFileBytes)
-        throw ContentException(file.string() + ": file too large");
-    std::ifstream in(file, std::ios::binary);
-    std::string text(size, '\0');
-    if (!in.read(text.data(), static_cast<std::streamsize>(size)))
-        throw ContentException(file.string() + ": cannot read");
-    return text;
-}
 
 // The text of the document being built on this thread, so errors can name
 // lines; empty when a caller builds from a document of its own.
@@ -176,41 +164,40 @@ GameObject* SceneLoader::BuildNode(const pugi::xml_node& node, Scene& scene, Tra
 }
 
 namespace {
+// One element of a node other than a child node.
 void BuildElement(const pugi::xml_node& child, GameObject& node, const std::string& name,
                   LoadContext& ctx) {
     GameObject* go = &node;
-    {
-        std::string_view tag = child.name();
-        if (tag == "transform") {
-            ReadTransform(child, *go->transform(), ctx);
-        } else if (tag == "rect") {
-            ReadRect(child, *go, name, ctx);
-        } else if (tag == "component") {
-            std::string type = child.attribute("type").value();
-            const ClassInfo* info = ClassRegistry::Instance().FindAny(type);
-            if (!info || !info->isComponent || !info->createObject) {
-                ctx.Fail("node '" + name + "': unknown component class '" + type + "'");
-            }
-            Component* c = go->AddComponent(*info);
-            if (auto a = child.attribute("enabled")) {
-                if (auto* b = dynamic_cast<Behaviour*>(c))
-                    b->SetEnabled(a.as_bool(true));
-            }
-            for (auto f : child.children("field")) {
-                std::string fname = f.attribute("name").value();
-                const FieldInfo* fi = info->FindField(fname);
-                try {
-                    if (!fi || !fi->read)
-                        ctx.Fail("node '" + name + "': class '" + type + "' has no field '" +
-                                 fname + "'");
-                    fi->read(*c, f, ctx);
-                } catch (const ContentException& e) {
-                    RethrowAt(e, f, ctx);
-                }
-            }
-        } else if (child.type() == pugi::node_element) {
-            ctx.Fail("node '" + name + "': unexpected element <" + std::string(tag) + ">");
+    std::string_view tag = child.name();
+    if (tag == "transform") {
+        ReadTransform(child, *go->transform(), ctx);
+    } else if (tag == "rect") {
+        ReadRect(child, *go, name, ctx);
+    } else if (tag == "component") {
+        std::string type = child.attribute("type").value();
+        const ClassInfo* info = ClassRegistry::Instance().FindAny(type);
+        if (!info || !info->isComponent || !info->createObject) {
+            ctx.Fail("node '" + name + "': unknown component class '" + type + "'");
         }
+        Component* c = go->AddComponent(*info);
+        if (auto a = child.attribute("enabled")) {
+            if (auto* b = dynamic_cast<Behaviour*>(c))
+                b->SetEnabled(a.as_bool(true));
+        }
+        for (auto f : child.children("field")) {
+            std::string fname = f.attribute("name").value();
+            const FieldInfo* fi = info->FindField(fname);
+            try {
+                if (!fi || !fi->read)
+                    ctx.Fail("node '" + name + "': class '" + type + "' has no field '" + fname +
+                             "'");
+                fi->read(*c, f, ctx);
+            } catch (const ContentException& e) {
+                RethrowAt(e, f, ctx);
+            }
+        }
+    } else if (child.type() == pugi::node_element) {
+        ctx.Fail("node '" + name + "': unexpected element <" + std::string(tag) + ">");
     }
 }
 }  // namespace

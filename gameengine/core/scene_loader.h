@@ -13,8 +13,9 @@
 //   </scene>
 //
 // A template file has one <node> as its root element. A component whose
-// class derives from the transform replaces the node's transform. Errors
-// name the file and the node.
+// class derives from the transform replaces the node's transform; <rect .../>
+// gives a node a rect transform (gameengine/assets/README.md). Errors name
+// the file and the line ("file:LINE"; XML errors "file:LINE:COL").
 
 #include <filesystem>
 #include <functional>
@@ -22,6 +23,8 @@
 #include <string>
 
 #include <pugixml.hpp>
+
+#include "gameengine/core/file_io.h"
 
 namespace ge {
 
@@ -54,7 +57,7 @@ public:
                                         const std::string& sourceName);
 
     // Content files are limited in size so a corrupt one cannot eat memory.
-    static constexpr size_t kMaxFileBytes = 64u << 20;
+    static constexpr size_t kMaxFileBytes = kMaxContentFileBytes;
 };
 
 }  // namespace ge

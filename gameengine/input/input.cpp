@@ -158,7 +158,8 @@ constexpr NamedKey kKeyNames[] = {
     {KeyCode::Mouse3, "Mouse3"},
     {KeyCode::Mouse4, "Mouse4"},
     {KeyCode::Mouse5, "Mouse5"},
-    {KeyCode::Mouse6, "Mouse6"},};
+    {KeyCode::Mouse6, "Mouse6"},
+};
 
 }  // namespace
 
@@ -269,8 +270,7 @@ void InputState::Update(float unscaledDeltaTime, double unscaledTime) {
         touch_.deltaPosition = {};
     } else if (touchActive_) {
         touch_.deltaPosition = mouseDelta_;
-        touch_.phase =
-            mouseDelta_.sqrMagnitude() > 0 ? TouchPhase::Moved : TouchPhase::Stationary;
+        touch_.phase = mouseDelta_.sqrMagnitude() > 0 ? TouchPhase::Moved : TouchPhase::Stationary;
     }
     if (up_[left] && touchActive_)
         touch_.phase = TouchPhase::Ended;

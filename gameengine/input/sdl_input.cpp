@@ -193,16 +193,16 @@ void SdlInput::Poll(Runtime& rt, InputState& input) {
             case SDL_KEYUP:
                 if (e.key.repeat)
                     break;
-                in.type = e.type == SDL_KEYDOWN ? InputEvent::Type::KeyDown
-                                                : InputEvent::Type::KeyUp;
+                in.type =
+                    e.type == SDL_KEYDOWN ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp;
                 in.key = TranslateKey(e.key.keysym.sym);
                 if (in.key != KeyCode::None)
                     input.Queue(in);
                 break;
             case SDL_MOUSEMOTION:
                 in.type = InputEvent::Type::MouseMove;
-                in.position = toScreen(static_cast<float>(e.motion.x),
-                                       static_cast<float>(e.motion.y));
+                in.position =
+                    toScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
                 input.Queue(in);
                 break;
             case SDL_MOUSEBUTTONDOWN:
@@ -210,8 +210,8 @@ void SdlInput::Poll(Runtime& rt, InputState& input) {
                 in.type = e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Type::MouseDown
                                                         : InputEvent::Type::MouseUp;
                 in.button = MouseButton(e.button.button);
-                in.position = toScreen(static_cast<float>(e.button.x),
-                                       static_cast<float>(e.button.y));
+                in.position =
+                    toScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
                 if (in.button >= 0)
                     input.Queue(in);
                 break;

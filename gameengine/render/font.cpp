@@ -168,8 +168,8 @@ const Glyph& FontFace::GetGlyph(uint32_t cp) {
             for (int y = 0; y < h; ++y) {
                 const uint8_t* src =
                     static_cast<const uint8_t*>(s->pixels) + (y0 + y) * s->pitch + x0 * 4;
-                uint8_t* dst = static_cast<uint8_t*>(atlas->pixels) + (ay + y) * atlas->pitch +
-                               ax * 4;
+                uint8_t* dst =
+                    static_cast<uint8_t*>(atlas->pixels) + (ay + y) * atlas->pitch + ax * 4;
                 for (int x = 0; x < w; ++x) {
                     dst[x * 4 + 0] = 255;
                     dst[x * 4 + 1] = 255;
@@ -289,13 +289,13 @@ struct Run {
 
 bool NamedColor(std::string_view n, Color& out) {
     static const std::pair<const char*, Color> table[] = {
-        {"black", {0, 0, 0, 1}},       {"white", {1, 1, 1, 1}},
-        {"red", {1, 0, 0, 1}},         {"green", {0, 0.5f, 0, 1}},
-        {"lime", {0, 1, 0, 1}},        {"blue", {0, 0, 1, 1}},
-        {"yellow", {1, 1, 0, 1}},      {"cyan", {0, 1, 1, 1}},
-        {"magenta", {1, 0, 1, 1}},     {"grey", {0.5f, 0.5f, 0.5f, 1}},
+        {"black", {0, 0, 0, 1}},         {"white", {1, 1, 1, 1}},
+        {"red", {1, 0, 0, 1}},           {"green", {0, 0.5f, 0, 1}},
+        {"lime", {0, 1, 0, 1}},          {"blue", {0, 0, 1, 1}},
+        {"yellow", {1, 1, 0, 1}},        {"cyan", {0, 1, 1, 1}},
+        {"magenta", {1, 0, 1, 1}},       {"grey", {0.5f, 0.5f, 0.5f, 1}},
         {"gray", {0.5f, 0.5f, 0.5f, 1}}, {"orange", {1, 0.647f, 0, 1}},
-        {"purple", {0.5f, 0, 0.5f, 1}}, {"brown", {0.647f, 0.165f, 0.165f, 1}},
+        {"purple", {0.5f, 0, 0.5f, 1}},  {"brown", {0.647f, 0.165f, 0.165f, 1}},
     };
     for (auto& [name, c] : table) {
         if (n == name) {

@@ -70,14 +70,16 @@ struct WorldItem {
     int layerValue;
     int order;
     int hierarchy;
-    Renderer* renderer;     // sprite or mesh renderer
+    Renderer* renderer;        // sprite or mesh renderer
     const CanvasBatch* batch;  // or a canvas
 };
 
 class FrameDrawer {
 public:
     FrameDrawer(RenderSystem& rs, Runtime& rt, RenderStats& stats)
-        : rs_(rs), rt_(rt), stats_(stats),
+        : rs_(rs),
+          rt_(rt),
+          stats_(stats),
           list_(rs.renderer(), rs.generation(), rs.height(), stats) {}
 
     void Run() {
@@ -108,6 +110,7 @@ public:
                                        DrawList::Byte(bg.b), 255);
                 SDL_RenderFillRect(r, &rect);
                 SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+                list_.ForgetClip();
             }
             std::vector<WorldItem> items;
             for (auto& it : renderers_) {
@@ -117,16 +120,17 @@ public:
             }
             for (const CanvasBatch& b : cs.batches()) {
                 if (b.camera == cam)
-                    items.push_back({b.sortingLayerValue, b.sortingOrder, b.hierarchyIndex,
-                                     nullptr, &b});
+                    items.push_back(
+                        {b.sortingLayerValue, b.sortingOrder, b.hierarchyIndex, nullptr, &b});
             }
-            std::stable_sort(items.begin(), items.end(), [](const WorldItem& a, const WorldItem& b) {
-                if (a.layerValue != b.layerValue)
-                    return a.layerValue < b.layerValue;
-                if (a.order != b.order)
-                    return a.order < b.order;
-                return a.hierarchy < b.hierarchy;
-            });
+            std::stable_sort(items.begin(), items.end(),
+                             [](const WorldItem& a, const WorldItem& b) {
+                                 if (a.layerValue != b.layerValue)
+                                     return a.layerValue < b.layerValue;
+                                 if (a.order != b.order)
+                                     return a.order < b.order;
+                                 return a.hierarchy < b.hierarchy;
+                             });
             Matrix4x4 view = TargetFromWorld(cam, rs_.height());
             for (const WorldItem& it : items) {
                 if (it.batch)
@@ -152,9 +156,9 @@ private:
                 return;
             int mine = index++;
             for (auto& c : g.components()) {
-                auto* rr = dynamic_cast<Renderer*>(c.get());
-                if (!rr || !rr->alive())
+                if (!(UiKinds(*c) & kUiRenderer) || !c->alive())
                     continue;
+                auto* rr = static_cast<Renderer*>(c.get());
                 rr->SetVisible(false);
                 if (!rr->enabled())
                     continue;
@@ -236,8 +240,7 @@ private:
         }
     }
 
-    void DrawRenderer(Renderer& r, const Camera& cam, const Matrix4x4& view,
-                      const Rect& viewport) {
+    void DrawRenderer(Renderer& r, const Camera& cam, const Matrix4x4& view, const Rect& viewport) {
         Matrix4x4 m = view * r.transform()->localToWorldMatrix();
         bool drawn = false;
         if (auto* sr = dynamic_cast<SpriteRenderer*>(&r)) {
@@ -350,7 +353,8 @@ void RenderSystem::OpenWith(Runtime& rt, const WindowOptions& o) {
         } else {
             SDL_Rect usable{0, 0, 1080, 1920};
             SDL_GetDisplayUsableBounds(0, &usable);
-            float s = std::min(1.0f, std::min(usable.h * 0.9f / 1920.0f, usable.w * 0.9f / 1080.0f));
+            float s =
+                std::min(1.0f, std::min(usable.h * 0.9f / 1920.0f, usable.w * 0.9f / 1080.0f));
             w = std::max(90, static_cast<int>(1080 * s));
             h = std::max(160, static_cast<int>(1920 * s));
         }
@@ -460,8 +464,7 @@ void RenderSystem::Frame() {
     Draw();
     if (renderer_)
         SDL_RenderPresent(renderer_);
-    if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) >
-        kMaxQueuedEvents)
+    if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > kMaxQueuedEvents)
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 }
 
@@ -483,8 +486,8 @@ void RenderSystem::SaveScreenshot(const std::filesystem::path& path) {
     FrameImage img = Capture();
     if (img.rgba.empty())
         throw SystemException(path.string() + ": no frame to save");
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(
-        img.rgba.data(), img.width, img.height, 32, img.width * 4, SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(img.rgba.data(), img.width, img.height, 32,
+                                                        img.width * 4, SDL_PIXELFORMAT_RGBA32);
     if (!s)
         throw SystemException(path.string() + ": " + SDL_GetError());
     std::error_code ec;
@@ -500,9 +503,8 @@ namespace testing {
 void SaveScreenshot(Runtime& rt, const std::filesystem::path& path) {
     RenderSystem* rs = RenderSystem::Of(rt);
     if (!rs)
-        rs = &RenderSystem::Open(rt, {.headless = true,
-                                      .width = rt.screen().width,
-                                      .height = rt.screen().height});
+        rs = &RenderSystem::Open(
+            rt, {.headless = true, .width = rt.screen().width, .height = rt.screen().height});
     rs->SaveScreenshot(path);
 }
 }  // namespace testing

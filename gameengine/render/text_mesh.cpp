@@ -38,7 +38,8 @@ const VertexHelper& TextMesh::BuildMesh(float pixelsPerUnit, std::shared_ptr<Tex
         return mesh_;
     }
     FontFace& face = font->Face(px);
-    Built key{text_,  px, em / px, face.version(), &face, color_, anchor_, static_cast<int>(alignment_),
+    Built key{text_,        px,       em / px, face.version(),
+              &face,        color_,   anchor_, static_cast<int>(alignment_),
               lineSpacing_, richText_};
     bool same = key.text == built_.text && key.pixelSize == built_.pixelSize &&
                 key.version == built_.version && key.face == built_.face &&
@@ -67,7 +68,8 @@ const VertexHelper& TextMesh::BuildMesh(float pixelsPerUnit, std::shared_ptr<Tex
     float left = -(ax * 0.5f) * lay.width * upp;
     float top = (ay * 0.5f) * lay.height * upp;
     mesh_.Clear();
-    float aw = static_cast<float>(face.atlas()->width()), ah = static_cast<float>(face.atlas()->height());
+    float aw = static_cast<float>(face.atlas()->width()),
+          ah = static_cast<float>(face.atlas()->height());
     for (const LaidGlyph& g : lay.glyphs) {
         float x0 = left + g.x * upp, x1 = x0 + g.width * upp;
         float y1 = top - g.y * upp, y0 = y1 - g.height * upp;
@@ -91,11 +93,9 @@ GE_PROPERTIES(ge::TextMesh, "ge.TextMesh")
     .Field(ge::AssetField<ge::TextMesh>("font", &ge::ResolveFont, &ge::TextMesh::font,
                                         &ge::TextMesh::SetFont))
     .Property<int>("fontSize", &ge::TextMesh::fontSize, &ge::TextMesh::SetFontSize)
-    .Property<float>("characterSize", &ge::TextMesh::characterSize,
-                     &ge::TextMesh::SetCharacterSize)
+    .Property<float>("characterSize", &ge::TextMesh::characterSize, &ge::TextMesh::SetCharacterSize)
     .Property<float>("lineSpacing", &ge::TextMesh::lineSpacing, &ge::TextMesh::SetLineSpacing)
     .Property<ge::TextAnchor>("anchor", &ge::TextMesh::anchor, &ge::TextMesh::SetAnchor)
-    .Property<ge::TextAlignment>("alignment", &ge::TextMesh::alignment,
-                                 &ge::TextMesh::SetAlignment)
+    .Property<ge::TextAlignment>("alignment", &ge::TextMesh::alignment, &ge::TextMesh::SetAlignment)
     .Property<ge::Color>("color", &ge::TextMesh::color, &ge::TextMesh::SetColor)
     .Property<bool>("richText", &ge::TextMesh::richText, &ge::TextMesh::SetRichText);

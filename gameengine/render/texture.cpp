@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <fstream>
 #include <mutex>
 #include <pugixml.hpp>
@@ -124,8 +125,7 @@ const bool registered = [] {
     };
     tex.kinds = {"texture"};
     tex.readBytes = [](std::string bytes) -> std::any {
-        return Decode(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())),
-                      "texture");
+        return Decode(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), "texture");
     };
     Resources::RegisterLoader<Texture>(std::move(tex));
 
@@ -144,8 +144,7 @@ const bool registered = [] {
     spr.kinds = {"texture"};
     spr.readBytes = [](std::string bytes) -> std::any {
         return SpriteData{
-            Decode(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), "sprite"),
-            {}};
+            Decode(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), "sprite"), {}};
     };
     Resources::RegisterLoader<Sprite>(std::move(spr));
     return true;
@@ -160,9 +159,20 @@ Texture::Texture(SDL_Surface* surface, std::string name)
 }
 
 Texture::~Texture() {
-    if (gpu_ && gpuGeneration_ == render_detail::LiveRendererGeneration())
-        SDL_DestroyTexture(gpu_);
+    DropCopies();
     SDL_FreeSurface(surface_);
+}
+
+void Texture::DropCopies() {
+    bool live = gpuGeneration_ == render_detail::LiveRendererGeneration();
+    if (gpu_ && live)
+        SDL_DestroyTexture(gpu_);
+    gpu_ = nullptr;
+    for (auto& s : scaled_) {
+        if (live)
+            SDL_DestroyTexture(s.texture);
+    }
+    scaled_.clear();
 }
 
 std::shared_ptr<Texture> Texture::Create(int width, int height, Color fill, std::string name) {
@@ -172,8 +182,8 @@ std::shared_ptr<Texture> Texture::Create(int width, int height, Color fill, std:
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
     if (!s)
         throw SystemException(std::string("cannot make a texture: ") + SDL_GetError());
-    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, Byte(fill.r), Byte(fill.g), Byte(fill.b),
-                                         Byte(fill.a)));
+    SDL_FillRect(s, nullptr,
+                 SDL_MapRGBA(s->format, Byte(fill.r), Byte(fill.g), Byte(fill.b), Byte(fill.a)));
     return std::make_shared<Texture>(s, std::move(name));
 }
 
@@ -195,10 +205,17 @@ int Texture::height() const {
 }
 
 void Texture::SetFilterMode(FilterMode f) {
+    if (f != filter_) {
+        for (auto& sc : scaled_) {
+            if (gpuGeneration_ == render_detail::LiveRendererGeneration())
+                SDL_DestroyTexture(sc.texture);
+        }
+        scaled_.clear();
+    }
     filter_ = f;
     if (gpu_ && gpuGeneration_ == render_detail::LiveRendererGeneration())
-        SDL_SetTextureScaleMode(gpu_, f == FilterMode::Point ? SDL_ScaleModeNearest
-                                                              : SDL_ScaleModeLinear);
+        SDL_SetTextureScaleMode(
+            gpu_, f == FilterMode::Point ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
 }
 
 Color Texture::GetPixel(int x, int y) const {
@@ -213,6 +230,7 @@ Color Texture::GetPixel(int x, int y) const {
 void Texture::SetPixel(int x, int y, Color c) {
     if (x < 0 || y < 0 || x >= surface_->w || y >= surface_->h)
         return;
+    opacity_.clear();
     auto* row = static_cast<uint8_t*>(surface_->pixels) +
                 static_cast<size_t>(surface_->h - 1 - y) * surface_->pitch;
     uint8_t* p = row + x * 4;
@@ -228,20 +246,25 @@ void Texture::ReplaceSurface(SDL_Surface* surface) {
         throw ArgumentNullException("surface");
     SDL_FreeSurface(surface_);
     surface_ = s;
-    if (gpu_ && gpuGeneration_ == render_detail::LiveRendererGeneration())
-        SDL_DestroyTexture(gpu_);
-    gpu_ = nullptr;
+    DropCopies();
+    opacity_.clear();
 }
 
 SDL_Texture* Texture::Upload(SDL_Renderer* renderer, uint64_t generation) {
     if (gpu_ && gpuGeneration_ == generation) {
         if (dirty_) {
             SDL_UpdateTexture(gpu_, nullptr, surface_->pixels, surface_->pitch);
+            for (auto& s : scaled_)
+                SDL_DestroyTexture(s.texture);
+            scaled_.clear();
+            opacity_.clear();
             dirty_ = false;
         }
         return gpu_;
     }
-    // A copy made by an earlier renderer went with it.
+    // Copies made by an earlier renderer went with it.
+    gpu_ = nullptr;
+    scaled_.clear();
     gpu_ = SDL_CreateTextureFromSurface(renderer, surface_);
     gpuGeneration_ = generation;
     dirty_ = false;
@@ -250,9 +273,72 @@ SDL_Texture* Texture::Upload(SDL_Renderer* renderer, uint64_t generation) {
         return nullptr;
     }
     SDL_SetTextureBlendMode(gpu_, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(gpu_, filter_ == FilterMode::Point ? SDL_ScaleModeNearest
-                                                                : SDL_ScaleModeLinear);
+    SDL_SetTextureScaleMode(
+        gpu_, filter_ == FilterMode::Point ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
     return gpu_;
+}
+
+SDL_Texture* Texture::UploadScaled(SDL_Renderer* renderer, uint64_t generation, int x, int y, int w,
+                                   int h, int width, int height) {
+    // Scaling while blending is the software renderer's slowest path; a copy
+    // at the drawn size turns it into a plain blend. Bounded so a few large
+    // or many differently sized draws cannot eat memory.
+    constexpr int kMaxCopies = 48;
+    constexpr int64_t kMaxPixels = 4 << 20;
+    if (!Upload(renderer, generation) || width <= 0 || height <= 0 ||
+        int64_t(width) * height > kMaxPixels)
+        return nullptr;
+    ++uses_;
+    for (auto& s : scaled_) {
+        if (s.x == x && s.y == y && s.w == w && s.h == h && s.width == width &&
+            s.height == height) {
+            s.lastUse = uses_;
+            return s.texture;
+        }
+    }
+    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!out)
+        return nullptr;
+    SDL_Rect src{x, y, w, h};
+    bool ok =
+        (filter_ == FilterMode::Point ? SDL_SoftStretch(surface_, &src, out, nullptr)
+                                      : SDL_SoftStretchLinear(surface_, &src, out, nullptr)) == 0;
+    SDL_Texture* t = ok ? SDL_CreateTextureFromSurface(renderer, out) : nullptr;
+    SDL_FreeSurface(out);
+    if (!t)
+        return nullptr;
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    if (static_cast<int>(scaled_.size()) >= kMaxCopies) {
+        auto oldest = std::min_element(scaled_.begin(), scaled_.end(),
+                                       [](auto& a, auto& b) { return a.lastUse < b.lastUse; });
+        SDL_DestroyTexture(oldest->texture);
+        scaled_.erase(oldest);
+    }
+    scaled_.push_back({x, y, w, h, width, height, t, uses_});
+    return t;
+}
+
+bool Texture::IsOpaque(int x, int y, int w, int h) {
+    for (auto& o : opacity_) {
+        if (o.x == x && o.y == y && o.w == w && o.h == h)
+            return o.opaque;
+    }
+    bool opaque =
+        x >= 0 && y >= 0 && w > 0 && h > 0 && x + w <= surface_->w && y + h <= surface_->h;
+    for (int row = y; opaque && row < y + h; ++row) {
+        const uint8_t* p = static_cast<const uint8_t*>(surface_->pixels) +
+                           static_cast<size_t>(row) * surface_->pitch + x * 4 + 3;
+        for (int i = 0; i < w; ++i, p += 4) {
+            if (*p != 255) {
+                opaque = false;
+                break;
+            }
+        }
+    }
+    if (opacity_.size() > 64)
+        opacity_.clear();
+    opacity_.push_back({x, y, w, h, opaque});
+    return opaque;
 }
 
 std::shared_ptr<Sprite> Sprite::Create(std::shared_ptr<Texture> texture, Rect rect, Vector2 pivot,

@@ -69,6 +69,13 @@ public:
     // generation (see RenderSystem), made or refreshed on demand.
     SDL_Surface* surface() const { return surface_; }
     SDL_Texture* Upload(SDL_Renderer* renderer, uint64_t generation);
+    // A renderer copy of the pixel rect (x, y from the top-left) scaled to
+    // width x height, made once and kept while it is used; null when the
+    // copy would be too large.
+    SDL_Texture* UploadScaled(SDL_Renderer* renderer, uint64_t generation, int x, int y, int w,
+                              int h, int width, int height);
+    // Every pixel of the rect (from the top-left) is fully opaque.
+    bool IsOpaque(int x, int y, int w, int h);
     // Replaces the pixels (the glyph atlas grows this way).
     void ReplaceSurface(SDL_Surface* surface);
 
@@ -76,17 +83,30 @@ private:
     SDL_Surface* surface_ = nullptr;
     std::string name_;
     FilterMode filter_ = FilterMode::Bilinear;
+    void DropCopies();
     SDL_Texture* gpu_ = nullptr;
     uint64_t gpuGeneration_ = 0;
     bool dirty_ = false;
+    struct Scaled {
+        int x, y, w, h, width, height;
+        SDL_Texture* texture;
+        uint64_t lastUse;
+    };
+    std::vector<Scaled> scaled_;
+    uint64_t uses_ = 0;
+    struct Opacity {
+        int x, y, w, h;
+        bool opaque;
+    };
+    std::vector<Opacity> opacity_;
 };
 
 class Sprite {
 public:
     // rect in texture pixels (origin bottom-left); an empty rect is the whole texture.
     static std::shared_ptr<Sprite> Create(std::shared_ptr<Texture> texture, Rect rect = {},
-                                          Vector2 pivot = {0.5f, 0.5f},
-                                          float pixelsPerUnit = 100, Vector4 border = {});
+                                          Vector2 pivot = {0.5f, 0.5f}, float pixelsPerUnit = 100,
+                                          Vector4 border = {});
 
     const std::string& name() const { return name_; }
     void SetName(std::string n) { name_ = std::move(n); }

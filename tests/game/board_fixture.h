@@ -91,6 +91,7 @@ public:
     }
 
     // Recorded hooks.
+    std::vector<std::pair<CellPoint, int>> placed;
     std::vector<std::shared_ptr<FakeBubble>> released;
     std::vector<std::shared_ptr<FakeChain>> releasedChains;
     std::vector<CellPoint> randomInits;
@@ -102,13 +103,15 @@ public:
 
 protected:
     BubblePtr CreateBubble(int code) override {
-        if (!IsKnownBubbleType(code) ||
-            std::find(missingTemplates.begin(), missingTemplates.end(), code) !=
-                missingTemplates.end())
+        if (!IsKnownBubbleType(code) || std::find(missingTemplates.begin(), missingTemplates.end(),
+                                                  code) != missingTemplates.end())
             return nullptr;
         return MakeBubble(code);
     }
-    void PlaceBubble(FakeBubble&, ge::Vector3) override {}
+    void PlaceBubble(FakeBubble& b, ge::Vector3 position) override {
+        placed.push_back({b.point, b.type});
+        EXPECT_EQ(position, GetBubblePosition(b.point));
+    }
     void ReleaseBubble(const BubblePtr& b) override { released.push_back(b); }
     void InitRandomBubble(FakeBubble& b) override {
         randomInits.push_back(b.point);

@@ -23,14 +23,14 @@ TEST(BoardGeometry, CellCentresOfCornersAndEdgesAreExactInSinglePrecision) {
         float x, y;
     };
     const Case cases[] = {
-        {0, 0, -564.6849975585938f, -51.334999084472656f},   // even row, left corner
-        {0, 11, 564.6849365234375f, -51.334999084472656f},   // even row, right corner
-        {1, 0, -513.3500366210938f, -140.2498321533203f},    // odd row, left edge
-        {1, 10, 513.3499755859375f, -140.2498321533203f},    // odd row, right edge
-        {2, 5, -51.33502197265625f, -229.1646728515625f},    // even row, middle
-        {2, 11, 564.6849365234375f, -229.1646728515625f},    // even row, right edge
-        {98, 0, -564.6849975585938f, -8764.98828125f},       // last even row
-        {99, 0, -513.3500366210938f, -8853.9033203125f},     // last row, odd
+        {0, 0, -564.6849975585938f, -51.334999084472656f},  // even row, left corner
+        {0, 11, 564.6849365234375f, -51.334999084472656f},  // even row, right corner
+        {1, 0, -513.3500366210938f, -140.2498321533203f},   // odd row, left edge
+        {1, 10, 513.3499755859375f, -140.2498321533203f},   // odd row, right edge
+        {2, 5, -51.33502197265625f, -229.1646728515625f},   // even row, middle
+        {2, 11, 564.6849365234375f, -229.1646728515625f},   // even row, right edge
+        {98, 0, -564.6849975585938f, -8764.98828125f},      // last even row
+        {99, 0, -513.3500366210938f, -8853.9033203125f},    // last row, odd
         {99, 10, 513.3499755859375f, -8853.9033203125f},
     };
     for (const Case& c : cases) {
@@ -106,7 +106,7 @@ TEST(BoardGeometry, PlaneHelpers) {
     const Line lines[] = {
         {{3, 4}, {0, 0}, {10, 0}, 4.0f, {3, 0}},
         {{0, 10}, {0, 0}, {1, 1}, 7.0710678f, {5, 5}},
-        {{-2, 7}, {5, -1}, {5, 3}, 7.0f, {5, 7}},   // vertical line
+        {{-2, 7}, {5, -1}, {5, 3}, 7.0f, {5, 7}},      // vertical line
         {{1, 1}, {2, 2}, {2, 2}, 1.4142135f, {2, 2}},  // a point, not a line
     };
     for (const Line& l : lines) {

@@ -58,7 +58,8 @@ std::string Pulse(bool loop) {
 
 class AnimTest : public ::testing::Test {
 protected:
-    explicit AnimTest(double frameTime = 0.25) : world(testing::WorldOptions{.frameTime = frameTime}) {}
+    explicit AnimTest(double frameTime = 0.25)
+        : world(testing::WorldOptions{.frameTime = frameTime}) {}
     Animator* Make(const std::string& controllerXml) {
         node = GameObject::Create("Node");
         recorder = node->AddComponent<EventRecorder>();
@@ -88,7 +89,7 @@ TEST(AnimClip, SamplesBetweenAndBeyondKeys) {
     const ClipTrack& linear = clip->tracks()[0];
     const ClipTrack& step = clip->tracks()[1];
     const std::pair<float, Vector3> linearCases[] = {
-        {-1, {0, 0, 0}}, {0, {0, 0, 0}},    {0.5f, {5, 0, 0}},
+        {-1, {0, 0, 0}}, {0, {0, 0, 0}},      {0.5f, {5, 0, 0}},
         {1, {10, 0, 0}}, {1.5f, {10, 10, 0}}, {3, {10, 20, 0}},
     };
     for (auto [t, v] : linearCases)
@@ -191,7 +192,8 @@ TEST_F(AnimTest, PoseFollowsTheClipAndHoldsAtTheEnd) {
 TEST_F(AnimTest, ABigStepOnALoopFiresEveryPass) {
     Make(Pulse(true));
     animator->Advance(2.5f);
-    EXPECT_EQ(recorder->seen, (Names{"start", "mid", "end", "start", "mid", "end", "start", "mid"}));
+    EXPECT_EQ(recorder->seen,
+              (Names{"start", "mid", "end", "start", "mid", "end", "start", "mid"}));
     EXPECT_FLOAT_EQ(animator->stateTime(), 0.5f);
     EXPECT_FLOAT_EQ(animator->normalizedTime(), 2.5f);
 }

@@ -74,7 +74,7 @@ TEST_F(CanvasGraphics, SlicedImagesKeepTheirBordersAtPixelSize) {
     EXPECT_PIXEL(img, 15, 150, Color::green(), 0.01f);  // ...and no wider
     EXPECT_PIXEL(img, 100, 122, Color::red(), 0.01f);
     EXPECT_PIXEL(img, 100, 125, Color::green(), 0.01f);
-    EXPECT_PIXEL(img, 50, 50, Color::black(), 0.01f);   // no centre
+    EXPECT_PIXEL(img, 50, 50, Color::black(), 0.01f);  // no centre
     EXPECT_PIXEL(img, 11, 50, Color::red(), 0.01f);
     EXPECT_PIXEL(img, 164, 50, Color::green(), 0.01f);  // simple: a third of the width
     EXPECT_PIXEL(img, 145, 50, Color::red(), 0.01f);
@@ -95,15 +95,35 @@ TEST_F(CanvasGraphics, FilledImagesShowTheirAmount) {
         std::vector<Probe> probes;
     };
     const Case cases[] = {
-        {"horizontal from the left", Image::FillMethod::Horizontal, 0, 0.3f, true,
+        {"horizontal from the left",
+         Image::FillMethod::Horizontal,
+         0,
+         0.3f,
+         true,
          {{0.1f, 0.5f, true}, {0.25f, 0.9f, true}, {0.35f, 0.5f, false}}},
-        {"vertical from the top", Image::FillMethod::Vertical, 1, 0.5f, true,
+        {"vertical from the top",
+         Image::FillMethod::Vertical,
+         1,
+         0.5f,
+         true,
          {{0.5f, 0.9f, true}, {0.5f, 0.4f, false}}},
-        {"radial 360 quarter clockwise from the bottom", Image::FillMethod::Radial360, 0, 0.25f,
-         true, {{0.25f, 0.25f, true}, {0.75f, 0.25f, false}, {0.25f, 0.75f, false}}},
-        {"radial 360 three quarters anticlockwise", Image::FillMethod::Radial360, 0, 0.75f, false,
+        {"radial 360 quarter clockwise from the bottom",
+         Image::FillMethod::Radial360,
+         0,
+         0.25f,
+         true,
+         {{0.25f, 0.25f, true}, {0.75f, 0.25f, false}, {0.25f, 0.75f, false}}},
+        {"radial 360 three quarters anticlockwise",
+         Image::FillMethod::Radial360,
+         0,
+         0.75f,
+         false,
          {{0.75f, 0.25f, true}, {0.75f, 0.75f, true}, {0.25f, 0.75f, true}, {0.25f, 0.25f, false}}},
-        {"radial 90 half from the lower-left corner", Image::FillMethod::Radial90, 0, 0.5f, true,
+        {"radial 90 half from the lower-left corner",
+         Image::FillMethod::Radial90,
+         0,
+         0.5f,
+         true,
          {{0.1f, 0.8f, true}, {0.8f, 0.1f, false}}},
         {"empty", Image::FillMethod::Radial360, 0, 0, true, {{0.5f, 0.25f, false}}},
     };
@@ -173,10 +193,12 @@ TEST_F(CanvasGraphics, BestFitPicksTheLargestSizeThatFits) {
             st.height = c.box.y;
             return LayoutText(c.text, st).fits;
         };
-        if (best > c.minSize)
+        if (best > c.minSize) {
             EXPECT_TRUE(fitsAt(best));
-        if (best < c.maxSize)
+        }
+        if (best < c.maxSize) {
             EXPECT_FALSE(fitsAt(best + 1));
+        }
         rw.Frame();
         EXPECT_EQ(t->cachedFontSize(), best);
         DestroyImmediate(t->gameObject());
@@ -190,9 +212,10 @@ TEST_F(CanvasGraphics, TextWrapsTruncatesAndColoursRuns) {
     rw.Frame();
     int wrapped = t->lineCount();
     EXPECT_GE(wrapped, 3);
-    EXPECT_NEAR(t->preferredHeight(), (wrapped - 1) * Font::Default()->Face(20).lineSkip() +
-                                          Font::Default()->Face(20).height(),
-                0.01f);
+    EXPECT_NEAR(
+        t->preferredHeight(),
+        (wrapped - 1) * Font::Default()->Face(20).lineSkip() + Font::Default()->Face(20).height(),
+        0.01f);
     t->rectTransform()->SetSizeDelta({120, 50});
     rw.Frame();
     EXPECT_EQ(t->lineCount(), 2);  // lines that do not fit are dropped
@@ -228,7 +251,9 @@ TEST_F(CanvasGraphics, TextInLatinAndChineseMatchesTheReference) {
         {"Score 1280", TextAnchor::UpperLeft, 22, {5, 160, 190, 35}},
         {"关卡 12 三星", TextAnchor::MiddleCenter, 24, {5, 110, 190, 45}},
         {"Right <color=#ffd700>gold</color>", TextAnchor::LowerRight, 18, {5, 70, 190, 35}},
-        {"Wrapped text: 中文和 English mixed in one label", TextAnchor::UpperCenter, 16,
+        {"Wrapped text: 中文和 English mixed in one label",
+         TextAnchor::UpperCenter,
+         16,
          {5, 5, 190, 60}},
     };
     for (const Line& l : lines) {
@@ -255,10 +280,10 @@ TEST_F(CanvasGraphics, MasksClipDrawingAndHits) {
     EXPECT_PIXEL(img, 55, 100, Color::red(), 0.01f);
     EXPECT_PIXEL(img, 145, 100, Color::red(), 0.01f);
     EXPECT_PIXEL(img, 155, 100, Color::black(), 0.01f);
-    EXPECT_PIXEL(img, 65, 65, Color::blue(), 0.01f);    // inside both masks
-    EXPECT_PIXEL(img, 65, 95, Color::red(), 0.01f);     // above the inner mask
-    EXPECT_PIXEL(img, 125, 75, Color::red(), 0.01f);    // right of it
-    EXPECT_PIXEL(img, 55, 55, Color::black(), 0.01f);   // the mask's own image is hidden
+    EXPECT_PIXEL(img, 65, 65, Color::blue(), 0.01f);   // inside both masks
+    EXPECT_PIXEL(img, 65, 95, Color::red(), 0.01f);    // above the inner mask
+    EXPECT_PIXEL(img, 125, 75, Color::red(), 0.01f);   // right of it
+    EXPECT_PIXEL(img, 55, 55, Color::black(), 0.01f);  // the mask's own image is hidden
     EXPECT_TRUE(deep->Raycast({65, 65}, nullptr));
     EXPECT_FALSE(deep->Raycast({65, 95}, nullptr));
     EXPECT_FALSE(inside->Raycast({155, 100}, nullptr));
@@ -282,6 +307,54 @@ TEST_F(CanvasGraphics, MasksClipDrawingAndHits) {
     EXPECT_PIXEL(img, 65, 65, Color(0, 0, 0.5f), 0.02f);
     EXPECT_TRUE(deep->Raycast({65, 65}, nullptr));
     EXPECT_FALSE(CanvasGroup::AllowsRaycasts(*inside->gameObject()));
+}
+
+// A custom shape: a triangle filling the lower-left half of its rect.
+class Wedge : public MaskableGraphic {
+public:
+    Wedge() = default;
+
+protected:
+    void OnPopulateMesh(VertexHelper& vh) override {
+        Rect r = rectTransform()->rect();
+        vh.AddVert(Vector3(r.xMin(), r.yMin(), 0), color(), {0, 0});
+        vh.AddVert(Vector3(r.xMin(), r.yMax(), 0), color(), {0, 1});
+        vh.AddVert(Vector3(r.xMax(), r.yMin(), 0), color(), {1, 0});
+        vh.AddTriangle(0, 1, 2);
+    }
+};
+
+TEST_F(CanvasGraphics, CustomMeshesRawImagesAndFades) {
+    auto* wedge = Node("Wedge", {0, 0, 100, 100})->AddComponent<Wedge>();
+    wedge->SetColor(Color::green());
+    auto tex = rendertest::Halves(4, 4, Color::red(), Color::blue());
+    auto* raw = Node("Raw", {100, 100, 100, 100})->AddComponent<RawImage>();
+    raw->SetTexture(tex);
+    raw->SetUvRect({0.5f, 0, 0.5f, 1});  // the blue half only
+    auto img = rw.Frame();
+    EXPECT_PIXEL(img, 20, 20, Color::green(), 0.01f);
+    EXPECT_PIXEL(img, 80, 80, Color::black(), 0.01f);
+    EXPECT_PIXEL(img, 110, 150, Color::blue(), 0.01f);
+    EXPECT_PIXEL(img, 190, 150, Color::blue(), 0.01f);
+    raw->SetNativeSize();
+    EXPECT_EQ(raw->rectTransform()->rect().size(), Vector2(2, 4));
+
+    // A cross fade moves the renderer colour over its duration; a new
+    // material tints, and resetting it goes back to the default.
+    wedge->CrossFadeColor(Color(0, 0, 0, 1), 0.5f, true, false);
+    rw.world.StepSeconds(0.25);
+    EXPECT_NEAR(wedge->canvasRendererColor().g, 0.5f, 0.05f);
+    EXPECT_PIXEL(rw.Frame(), 20, 20, Color(0, 0.5f, 0), 0.06f);
+    rw.world.StepSeconds(0.5);
+    EXPECT_EQ(wedge->canvasRendererColor(), Color(0, 0, 0, 1));
+    wedge->CrossFadeColor(Color::white(), 0, true, true);
+    auto tint = std::make_shared<Material>("Tint");
+    tint->SetColor({0.5f, 0.5f, 0.5f, 1});
+    wedge->SetMaterial(tint);
+    EXPECT_PIXEL(rw.Frame(), 20, 20, Color(0, 0.5f, 0), 0.02f);
+    wedge->SetMaterial(nullptr);
+    EXPECT_EQ(wedge->material(), Material::defaultMaterial());
+    EXPECT_PIXEL(rw.Frame(), 20, 20, Color::green(), 0.02f);
 }
 
 TEST_F(CanvasGraphics, CanvasesAndGraphicsComeInDrawOrder) {

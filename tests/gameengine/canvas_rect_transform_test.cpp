@@ -40,20 +40,76 @@ TEST_F(CanvasRectTransform, LayoutValuesGiveRectPositionAndOffsets) {
         Vector2 offsetMin, offsetMax;
     };
     const Case cases[] = {
-        {"centred point anchor", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {10, 5}, {40, 20},
-         {-20, -10, 40, 20}, {10, 5}, {-10, -5}, {30, 15}},
-        {"bottom-left anchor and pivot", {0, 0}, {0, 0}, {0, 0}, {10, 20}, {30, 40},
-         {0, 0, 30, 40}, {-90, -30}, {10, 20}, {40, 60}},
-        {"top-right anchor, pivot top-right", {1, 1}, {1, 1}, {1, 1}, {-5, -5}, {50, 10},
-         {-50, -10, 50, 10}, {95, 45}, {-55, -15}, {-5, -5}},
-        {"stretch both", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-20, -10}, {-90, -45, 180, 90},
-         {0, 0}, {10, 5}, {-10, -5}},
-        {"stretch with shifted pivot", {0, 0}, {1, 1}, {0, 1}, {0, 0}, {0, 0},
-         {0, -100, 200, 100}, {-100, 50}, {0, 0}, {0, 0}},
-        {"horizontal stretch, top edge", {0, 1}, {1, 1}, {0.5f, 1}, {0, -10}, {-40, 30},
-         {-80, -30, 160, 30}, {0, 40}, {20, -40}, {-20, -10}},
-        {"anchors inside the parent", {0.25f, 0.5f}, {0.75f, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0},
-         {-50, -25, 100, 50}, {0, 25}, {0, 0}, {0, 0}},
+        {"centred point anchor",
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {10, 5},
+         {40, 20},
+         {-20, -10, 40, 20},
+         {10, 5},
+         {-10, -5},
+         {30, 15}},
+        {"bottom-left anchor and pivot",
+         {0, 0},
+         {0, 0},
+         {0, 0},
+         {10, 20},
+         {30, 40},
+         {0, 0, 30, 40},
+         {-90, -30},
+         {10, 20},
+         {40, 60}},
+        {"top-right anchor, pivot top-right",
+         {1, 1},
+         {1, 1},
+         {1, 1},
+         {-5, -5},
+         {50, 10},
+         {-50, -10, 50, 10},
+         {95, 45},
+         {-55, -15},
+         {-5, -5}},
+        {"stretch both",
+         {0, 0},
+         {1, 1},
+         {0.5f, 0.5f},
+         {0, 0},
+         {-20, -10},
+         {-90, -45, 180, 90},
+         {0, 0},
+         {10, 5},
+         {-10, -5}},
+        {"stretch with shifted pivot",
+         {0, 0},
+         {1, 1},
+         {0, 1},
+         {0, 0},
+         {0, 0},
+         {0, -100, 200, 100},
+         {-100, 50},
+         {0, 0},
+         {0, 0}},
+        {"horizontal stretch, top edge",
+         {0, 1},
+         {1, 1},
+         {0.5f, 1},
+         {0, -10},
+         {-40, 30},
+         {-80, -30, 160, 30},
+         {0, 40},
+         {20, -40},
+         {-20, -10}},
+        {"anchors inside the parent",
+         {0.25f, 0.5f},
+         {0.75f, 1},
+         {0.5f, 0.5f},
+         {0, 0},
+         {0, 0},
+         {-50, -25, 100, 50},
+         {0, 25},
+         {0, 0},
+         {0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -85,10 +141,20 @@ TEST_F(CanvasRectTransform, SettersKeepTheOtherEdgeWhereItWas) {
     // offsetMin (-10, -5), offsetMax (30, 15).
     const Case cases[] = {
         {"offsetMin moves the lower-left corner only",
-         [](RectTransform& r) { r.SetOffsetMin({-20, -15}); }, {5, 0}, {50, 30}, {0.5f, 0.5f},
+         [](RectTransform& r) {
+             r.SetOffsetMin({-20, -15});
+         },
+         {5, 0},
+         {50, 30},
+         {0.5f, 0.5f},
          {0.5f, 0.5f}},
         {"offsetMax moves the upper-right corner only",
-         [](RectTransform& r) { r.SetOffsetMax({50, 25}); }, {20, 10}, {60, 30}, {0.5f, 0.5f},
+         [](RectTransform& r) {
+             r.SetOffsetMax({50, 25});
+         },
+         {20, 10},
+         {60, 30},
+         {0.5f, 0.5f},
          {0.5f, 0.5f}},
         {"size with current anchors",
          [](RectTransform& r) {
@@ -96,15 +162,24 @@ TEST_F(CanvasRectTransform, SettersKeepTheOtherEdgeWhereItWas) {
              r.SetAnchorMax({1, 0.5f});
              r.SetSizeWithCurrentAnchors(RectTransform::Axis::Horizontal, 150);
          },
-         {10, 5}, {-50, 20}, {0, 0.5f}, {1, 0.5f}},
+         {10, 5},
+         {-50, 20},
+         {0, 0.5f},
+         {1, 0.5f}},
         {"inset from the left edge",
          [](RectTransform& r) {
              r.SetInsetAndSizeFromParentEdge(RectTransform::Edge::Left, 15, 60);
          },
-         {45, 5}, {60, 20}, {0, 0.5f}, {0, 0.5f}},
+         {45, 5},
+         {60, 20},
+         {0, 0.5f},
+         {0, 0.5f}},
         {"inset from the top edge",
          [](RectTransform& r) { r.SetInsetAndSizeFromParentEdge(RectTransform::Edge::Top, 5, 30); },
-         {10, -20}, {40, 30}, {0.5f, 1}, {0.5f, 1}},
+         {10, -20},
+         {40, 30},
+         {0.5f, 1},
+         {0.5f, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -160,8 +235,8 @@ TEST_F(CanvasRectTransform, ScreenPointsMapIntoTheRect) {
     rt->SetSizeDelta({100, 50});
     rt->SetLocalEulerAngles({0, 0, 90});
     Vector2 local;
-    ASSERT_TRUE(RectTransformUtility::ScreenPointToLocalPointInRectangle(rt, {540, 1000}, nullptr,
-                                                                        local));
+    ASSERT_TRUE(
+        RectTransformUtility::ScreenPointToLocalPointInRectangle(rt, {540, 1000}, nullptr, local));
     ExpectNear(local, {40, 0}, "rotated rect");
     EXPECT_TRUE(RectTransformUtility::RectangleContainsScreenPoint(rt, {540, 1000}, nullptr));
     EXPECT_FALSE(RectTransformUtility::RectangleContainsScreenPoint(rt, {600, 960}, nullptr));
@@ -174,8 +249,8 @@ TEST_F(CanvasRectTransform, ScreenPointsMapIntoTheRect) {
     RectTransform* world = GameObject::Create("World")->AddComponent<RectTransform>();
     world->SetSizeDelta({2, 1});
     world->SetLocalPosition({1, 2, 0});
-    ASSERT_TRUE(RectTransformUtility::ScreenPointToLocalPointInRectangle(world, {690, 1170}, cam,
-                                                                        local));
+    ASSERT_TRUE(
+        RectTransformUtility::ScreenPointToLocalPointInRectangle(world, {690, 1170}, cam, local));
     ExpectNear(local, {0.5f, 0.1f}, "camera");
     Vector3 s = cam->WorldToScreenPoint({1, 2, 5});
     ExpectNear(s, {640, 1160}, "world to screen");
@@ -184,8 +259,8 @@ TEST_F(CanvasRectTransform, ScreenPointsMapIntoTheRect) {
 
     // Seen edge-on there is no point on the plane.
     world->SetLocalEulerAngles({0, 90, 0});
-    EXPECT_FALSE(RectTransformUtility::ScreenPointToLocalPointInRectangle(world, {690, 1170}, cam,
-                                                                         local));
+    EXPECT_FALSE(
+        RectTransformUtility::ScreenPointToLocalPointInRectangle(world, {690, 1170}, cam, local));
 }
 
 }  // namespace

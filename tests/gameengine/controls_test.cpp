@@ -11,6 +11,8 @@
 #include "gameengine/canvas/slider.h"
 #include "gameengine/canvas/toggle.h"
 #include "gameengine/core/api.h"
+#include "gameengine/core/errors.h"
+#include "gameengine/core/scene_loader.h"
 #include "ui_test_scene.h"
 
 namespace ge {
@@ -72,7 +74,9 @@ TEST_F(ControlsTest, ButtonClicksOnlyWhenItCan) {
         {"interactable", [](Button*) {}, 1},
         {"not interactable", [](Button* b) { b->SetInteractable(false); }, 0},
         {"group forbids interaction",
-         [](Button* b) { b->gameObject()->parent()->AddComponent<CanvasGroup>()->SetInteractable(false); },
+         [](Button* b) {
+             b->gameObject()->parent()->AddComponent<CanvasGroup>()->SetInteractable(false);
+         },
          0},
         {"disabled", [](Button* b) { b->SetEnabled(false); }, 0},
     };
@@ -154,8 +158,8 @@ TEST_F(ControlsTest, ToggleGroupKeepsOneOn) {
     std::vector<Toggle*> toggles;
     std::string calls;
     for (int i = 0; i < 3; ++i) {
-        auto* t = Node("T" + std::to_string(i), {i * 200.0f, 0, 100, 100}, row)
-                      ->AddComponent<Toggle>();
+        auto* t =
+            Node("T" + std::to_string(i), {i * 200.0f, 0, 100, 100}, row)->AddComponent<Toggle>();
         t->SetGroup(group);
         t->onValueChanged().AddListener(
             [&calls, i](bool on) { calls += std::to_string(i) + (on ? "+" : "-"); });
@@ -221,9 +225,8 @@ TEST_F(ControlsSlider, ValueIsClampedAndRounded) {
         float set, value, normalized;
     };
     const Case cases[] = {
-        {0, 1, false, 0.25f, 0.25f, 0.25f}, {0, 1, false, 2, 1, 1},
-        {0, 1, false, -1, 0, 0},            {0, 10, true, 3.6f, 4, 0.4f},
-        {10, 20, false, 15, 15, 0.5f},      {5, 5, false, 7, 5, 0},
+        {0, 1, false, 0.25f, 0.25f, 0.25f}, {0, 1, false, 2, 1, 1},        {0, 1, false, -1, 0, 0},
+        {0, 10, true, 3.6f, 4, 0.4f},       {10, 20, false, 15, 15, 0.5f}, {5, 5, false, 7, 5, 0},
     };
     for (const Case& c : cases) {
         slider->SetMinValue(c.min);
@@ -482,6 +485,48 @@ TEST_F(ControlsScroll, ScrollbarFollowsAndDrives) {
     content->SetSizeDelta({500, 3000});
     world.Step();
     EXPECT_TRUE(go->activeSelf());
+}
+
+// ---- templates
+
+TEST_F(ControlsTest, TemplatesCarryControlsAndTheirReferences) {
+    GameObject* tpl = SceneLoader::LoadTemplateText(world.runtime(), R"(
+      <node name="List"><rect sizeDelta="400 400"/>
+        <component type="ge.Image"/>
+        <component type="ge.ScrollRect">
+          <field name="content">Content:ge.RectTransform</field>
+          <field name="horizontal">false</field>
+          <field name="movementType">2</field>
+          <field name="elasticity">0.25</field>
+        </component>
+        <node name="Content"><rect sizeDelta="400 2000"/>
+          <node name="Ok"><rect sizeDelta="100 50"/>
+            <component type="ge.Image"/>
+            <component type="ge.Button">
+              <field name="targetGraphic">Content/Ok:ge.Image</field>
+              <field name="interactable">false</field>
+              <field name="colors"><field name="pressedColor">1 0 0 1</field></field>
+            </component>
+          </node>
+        </node>
+      </node>)",
+                                                    "List.prefab.xml");
+    GameObject* copy = Instantiate(tpl, canvas->transform());
+    auto* scroll = copy->GetComponent<ScrollRect>();
+    auto* button = copy->transform()->Find("Content/Ok")->gameObject()->GetComponent<Button>();
+    ASSERT_TRUE(scroll && button);
+    EXPECT_EQ(scroll->content(), copy->transform()->Find("Content"));
+    EXPECT_FALSE(scroll->horizontal());
+    EXPECT_EQ(scroll->movementType(), ScrollRect::MovementType::Clamped);
+    EXPECT_FLOAT_EQ(scroll->elasticity(), 0.25f);
+    EXPECT_EQ(button->targetGraphic(), button->GetComponent<Image>());
+    EXPECT_FALSE(button->interactable());
+    EXPECT_EQ(button->colors().pressedColor, Color(1, 0, 0, 1));
+
+    EXPECT_THROW(SceneLoader::LoadTemplateText(world.runtime(), R"(
+      <node name="B"><component type="ge.Button"><field name="onClick">x</field></component></node>)",
+                                               "Bad.prefab.xml"),
+                 ContentException);
 }
 
 }  // namespace

@@ -86,10 +86,8 @@ TEST_F(EventsTest, DragBeginsAtTheThreshold) {
         int beginsAtFrame;  // 0: never
     };
     const Case cases[] = {
-        {"reaches 10 px", 10, false, 1, 12, 10},
-        {"stays below", 10, false, 3, 3, 0},
-        {"threshold 0", 0, false, 1, 3, 1},
-        {"handler turns it off", 10, true, 1, 3, 1},
+        {"reaches 10 px", 10, false, 1, 12, 10},   {"stays below", 10, false, 3, 3, 0},
+        {"threshold 0", 0, false, 1, 3, 1},        {"handler turns it off", 10, true, 1, 3, 1},
         {"bigger threshold", 40, false, 10, 6, 4},
     };
     auto* drag = Record<DragRecorder>(Node("Pad", {0, 0, 1080, 1920}));
@@ -121,8 +119,8 @@ TEST_F(EventsTest, EventsBubbleToTheNearestActiveHandler) {
 
     ui.TapAt({200, 200});
     // Enter goes to every object from the hit upwards.
-    EXPECT_EQ(log.lines, (Lines{"Panel.enter", "Canvas.enter", "Panel.down", "Panel.up",
-                                "Panel.click"}));
+    EXPECT_EQ(log.lines,
+              (Lines{"Panel.enter", "Canvas.enter", "Panel.down", "Panel.up", "Panel.click"}));
     const PointerEventData& click = panelRec->last;
     EXPECT_EQ(click.pointerCurrentRaycast().gameObject.get(), icon);
     EXPECT_EQ(click.pointerPress(), panel);
@@ -149,8 +147,7 @@ TEST_F(EventsTest, WhatTakesTheHit) {
              f->GetComponent<Graphic>()->SetRaycastTarget(false);
          },
          "Back"},
-        {"inactive",
-         [](GameObject* f, GameObject*, EventsTest&) { f->SetActive(false); }, "Back"},
+        {"inactive", [](GameObject* f, GameObject*, EventsTest&) { f->SetActive(false); }, "Back"},
         {"group lets rays through",
          [](GameObject* f, GameObject*, EventsTest&) {
              f->AddComponent<CanvasGroup>()->SetBlocksRaycasts(false);

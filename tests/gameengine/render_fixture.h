@@ -64,12 +64,12 @@ public:
     RenderSystem* rs = nullptr;
 };
 
-#define EXPECT_PIXEL(img, x, y, color, tol)                                              \
-    do {                                                                                 \
-        ::ge::Color got_ = (img).At((x), (y));                                           \
-        EXPECT_LE(::ge::rendertest::Diff(got_, (color)), (tol))                          \
+#define EXPECT_PIXEL(img, x, y, color, tol)                                                 \
+    do {                                                                                    \
+        ::ge::Color got_ = (img).At((x), (y));                                              \
+        EXPECT_LE(::ge::rendertest::Diff(got_, (color)), (tol))                             \
             << "pixel (" << (x) << ", " << (y) << ") is " << got_.r << " " << got_.g << " " \
-            << got_.b;                                                                   \
+            << got_.b;                                                                      \
     } while (0)
 
 // Compares with tests/gameengine/reference/<name>.png: a pixel matches when
@@ -77,12 +77,13 @@ public:
 // pixels (edges) may differ.
 inline void ExpectMatchesReference(const FrameImage& img, const std::string& name,
                                    float tolerance = 10 / 255.0f, double allowedMismatch = 0.01) {
-    auto path = std::filesystem::path(QL_SOURCE_DIR) / "tests/gameengine/reference" / (name + ".png");
+    auto path =
+        std::filesystem::path(QL_SOURCE_DIR) / "tests/gameengine/reference" / (name + ".png");
     const char* update = std::getenv("QL_UPDATE_REFERENCE");
     if (update && std::string(update) == "1") {
-        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(
-            const_cast<uint8_t*>(img.rgba.data()), img.width, img.height, 32, img.width * 4,
-            SDL_PIXELFORMAT_RGBA32);
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(img.rgba.data()),
+                                                            img.width, img.height, 32,
+                                                            img.width * 4, SDL_PIXELFORMAT_RGBA32);
         IMG_SavePNG(s, path.c_str());
         SDL_FreeSurface(s);
         GTEST_SKIP() << "reference " << path << " rewritten";

@@ -40,8 +40,8 @@ TEST_F(RenderSprites, OneOrderForSpritesAndCanvases) {
     };
     struct Case {
         const char* name;
-        Layer red, green;     // red is created first (earlier in the hierarchy)
-        bool canvasBlue;      // a camera canvas drawing blue at the same spot
+        Layer red, green;  // red is created first (earlier in the hierarchy)
+        bool canvasBlue;   // a camera canvas drawing blue at the same spot
         Layer blue;
         Color expected;
     };
@@ -50,9 +50,17 @@ TEST_F(RenderSprites, OneOrderForSpritesAndCanvases) {
         {"order beats hierarchy", {"Default", 3}, {"Default", 1}, false, {}, Color::red()},
         {"layer beats order", {"Front", -5}, {"Default", 10}, false, {}, Color::red()},
         {"lower layer below", {"Back", 9}, {"Default", 0}, false, {}, Color::green()},
-        {"canvas above by order", {"Default", 0}, {"Default", 1}, true, {"Default", 2},
+        {"canvas above by order",
+         {"Default", 0},
+         {"Default", 1},
+         true,
+         {"Default", 2},
          Color::blue()},
-        {"sprite above canvas", {"Default", 0}, {"Default", 3}, true, {"Default", 2},
+        {"sprite above canvas",
+         {"Default", 0},
+         {"Default", 3},
+         true,
+         {"Default", 2},
          Color::green()},
         {"canvas layer wins", {"Front", 0}, {"Default", 0}, true, {"Front", 1}, Color::blue()},
     };
@@ -111,7 +119,11 @@ TEST_F(RenderSprites, FlipsAndRotationsMoveThePixels) {
         {"half turn about z", false, {0, 0, 180}, Color::blue(), Color::red(), Color::red()},
         {"60 degrees about y", false, {0, 60, 0}, Color::red(), Color::blue(), bg},
         {"half turn about y", false, {0, 180, 0}, Color::blue(), Color::red(), Color::red()},
-        {"60 degrees about x keeps the width", false, {60, 0, 0}, Color::red(), Color::blue(),
+        {"60 degrees about x keeps the width",
+         false,
+         {60, 0, 0},
+         Color::red(),
+         Color::blue(),
          Color::blue()},
     };
     for (const Case& c : cases) {

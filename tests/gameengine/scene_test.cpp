@@ -61,7 +61,7 @@ TEST_F(Scenes, FieldsOfEveryKindAreRead) {
           <field name="m_list"><item>1</item><item>2</item><item>3</item></field>
           <field name="m_slots"><item><field name="name">a</field><field name="count">2</field></item></field>
           <field name="m_node">Child (1)/Leaf</field>
-          <field name="m_other">Child (1):Tests.Holder</field>
+          <field name="m_other">Child (1)</field>
         </component>
         <node name="Child (1)" active="false">
           <component type="Holder"/>

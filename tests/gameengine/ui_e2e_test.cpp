@@ -24,12 +24,14 @@ std::string ButtonPath(int i) {
     return std::string(kContent) + "/Button (" + std::to_string(i) + ")";
 }
 
-// The UI test scene from the game's content, drawn by an offscreen window.
+// The UI test scene from the game's content, drawn by a quarter-size
+// offscreen window (the canvas scaler maps the design onto it; drawing the
+// full size every frame would only make the test slow).
 class UiE2e : public ::testing::Test {
 protected:
     UiE2e() : world(testing::WorldOptions{.contentDir = QL_SOURCE_DIR "/content"}) {}
     void SetUp() override {
-        RenderSystem::Open(world.runtime(), {.headless = true});
+        RenderSystem::Open(world.runtime(), {.headless = true, .width = 270, .height = 480});
         world.runtime().LoadScene("UITest");
         world.Step(2);
         scroll = ui.Find("Canvas/Scroll View")->GetComponent<ScrollRect>();
@@ -38,13 +40,23 @@ protected:
     }
     // Lets inertia and the spring run out.
     void Settle() {
-        ASSERT_TRUE(world.StepUntil(
-            [&] { return scroll->velocity() == Vector2::zero() && !scroll->dragging(); }, 600));
+        for (int frame = 0; frame < 600; ++frame) {
+            float y = content->anchoredPosition().y;
+            world.Step();
+            if (scroll->velocity() == Vector2::zero() && content->anchoredPosition().y == y)
+                return;
+        }
+        FAIL() << "the scroll view did not settle in 10 s";
+    }
+    // Design units to screen pixels.
+    float px(float units) {
+        return units * static_cast<float>(world.runtime().screen().height) / 1920.0f;
     }
     // Notes the button's clicks in `clicked`.
     void Clicks(int button) {
-        ui.Find(ButtonPath(button))->GetComponent<Button>()->onClick().AddListener(
-            [this, button] { clicked.push_back(button); });
+        ui.Find(ButtonPath(button))->GetComponent<Button>()->onClick().AddListener([this, button] {
+            clicked.push_back(button);
+        });
     }
     testing::World world;
     testing::UiDriver ui{world};
@@ -78,7 +90,7 @@ TEST_F(UiE2e, DraggingScrollsAndSettlesInsideTheBounds) {
     Clicks(3);
     float start = content->anchoredPosition().y;
     ui.Press(ButtonPath(3));
-    ui.DragBy({0, 700}, 14);
+    ui.DragBy({0, px(700)}, 14);
     ui.Release();
     EXPECT_TRUE(clicked.empty());  // a drag is no click
     EXPECT_GT(content->anchoredPosition().y, start + 600);
@@ -89,7 +101,7 @@ TEST_F(UiE2e, DraggingScrollsAndSettlesInsideTheBounds) {
 
     // Pulled past the top it springs back to the top exactly.
     scroll->SetVerticalNormalizedPosition(1);
-    ui.Swipe(ButtonPath(0), {0, -500});
+    ui.Swipe(ButtonPath(0), {0, px(-500)});
     EXPECT_LT(content->anchoredPosition().y, start);
     Settle();
     EXPECT_NEAR(content->anchoredPosition().y, start, 0.5f);
@@ -99,7 +111,7 @@ TEST_F(UiE2e, DraggingScrollsAndSettlesInsideTheBounds) {
     scroll->SetVerticalNormalizedPosition(0);
     world.Step();
     Rect view = ui.ScreenRect("Canvas/Scroll View/Viewport");
-    ui.Swipe(ButtonPath(199), {0, 600}, 3);
+    ui.Swipe(ButtonPath(199), {0, px(600)}, 3);
     Settle();
     EXPECT_NEAR(scroll->verticalNormalizedPosition(), 0, 1e-4f);
     Rect last = ui.ScreenRect(ButtonPath(199));
@@ -113,7 +125,7 @@ TEST_F(UiE2e, SwitchedOffEventSystemIgnoresTaps) {
     es->SetEnabled(false);
     ui.Tap(ButtonPath(1));
     float y = content->anchoredPosition().y;
-    ui.Swipe(ButtonPath(1), {0, 400});
+    ui.Swipe(ButtonPath(1), {0, px(400)});
     EXPECT_TRUE(clicked.empty());
     EXPECT_EQ(content->anchoredPosition().y, y);
 
