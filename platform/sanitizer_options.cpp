@@ -24,7 +24,13 @@ __attribute__((visibility("default"), used)) const char* __lsan_default_options(
     return "use_tls=0:print_suppressions=0";
 }
 __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
-    return "leak:libjvm.so\nleak:libjava.so\nleak:libzip.so\nleak:libz.so\nleak:libglib-2.0.so\n";
+    return "leak:libjvm.so\n"
+           "leak:libjava.so\n"
+           "leak:libzip.so\n"
+           "leak:libz.so\n"
+           "leak:libglib-2.0.so\n"
+           "leak:libSDL2-2.0.so\n"
+           "leak:_dl_map_object_deps\n";
 }
 }
 #endif

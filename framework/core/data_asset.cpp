@@ -1,8 +1,8 @@
 #include "framework/core/data_asset.h"
 
-#include "gameengine/core/file_io.h"
 #include "gameengine/core/class_registry.h"
 #include "gameengine/core/errors.h"
+#include "gameengine/core/file_io.h"
 
 #include <fstream>
 

@@ -49,5 +49,3 @@ void RegisterDataAsset() {
 }
 
 }  // namespace PirnEngine
-
-

@@ -61,7 +61,8 @@ public:
 
     void Release(const Item& element) {
         if (!m_Stack.empty() && m_Stack.top() == element) {
-            ge::Log::Error("Internal error. Trying to destroy object that is already released to pool.");
+            ge::Log::Error(
+                "Internal error. Trying to destroy object that is already released to pool.");
             if (m_ActionOnRelease)
                 m_ActionOnRelease(element);
             assert(!"ObjectPool: an item already released to pool was released again");
@@ -85,7 +86,9 @@ public:
 #endif
     }
 
-    const std::stack<Item>& GetStack() const { return m_Stack; }
+    const std::stack<Item>& GetStack() const {
+        return m_Stack;
+    }
 
 private:
     std::stack<Item> m_Stack;

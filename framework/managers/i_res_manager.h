@@ -53,7 +53,8 @@ public:
     // the caller only through failCallback ("notexists", "error") and the
     // error log.
     virtual void LoadAssetPackagesManifest(
-        const std::string& filePath, const std::function<void(const std::string&)>& failCallback) = 0;
+        const std::string& filePath,
+        const std::function<void(const std::string&)>& failCallback) = 0;
     virtual std::shared_ptr<AssetPackage> LoadAssetPackage(const std::string& packageFilePath,
                                                            uint32_t crc, uint64_t offset) = 0;
     virtual std::shared_ptr<AssetPackage> LoadAssetPackage(const std::string& packageFilePath) = 0;

@@ -21,13 +21,12 @@ GE_REGISTER(ResManager, "PirnEngine.ResManager").Field("m_cipherKey", &ResManage
 
 namespace fs = std::filesystem;
 
-
 // ---- runtime manager
 
 void ResManager::Load(ge::Behaviour*, const Senders& senders) {
     m_streamingPath = ge::Application::streamingAssetsPath();
-    const fs::path downloaded = fs::path(ge::Application::persistentDataPath()) /
-                                kDownloadedFilesFolder;
+    const fs::path downloaded =
+        fs::path(ge::Application::persistentDataPath()) / kDownloadedFilesFolder;
     std::error_code ec;
     fs::create_directories(downloaded, ec);
     m_persistentPath = downloaded.string();
@@ -169,8 +168,8 @@ std::shared_ptr<AssetPackage> ResManager::DoLoadAssetPackage(const std::string& 
     return nullptr;
 }
 
-void ResManager::LoadAssetPackageAsync(
-    const std::string&, const std::function<void(std::shared_ptr<AssetPackage>)>&) {
+void ResManager::LoadAssetPackageAsync(const std::string&,
+                                       const std::function<void(std::shared_ptr<AssetPackage>)>&) {
     throw ge::NotImplementedException();
 }
 

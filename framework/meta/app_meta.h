@@ -114,5 +114,3 @@ private:
 };
 
 }  // namespace PirnEngine
-
-

@@ -67,10 +67,11 @@ private:
     std::vector<AssetObject> m_objs;
 };
 
-class SerializableAssetPackage final : public GScriptableObject,
-                                       public IAssetPackage,
-                                       public RefCounted,
-                                       public std::enable_shared_from_this<SerializableAssetPackage> {
+class SerializableAssetPackage final
+    : public GScriptableObject,
+      public IAssetPackage,
+      public RefCounted,
+      public std::enable_shared_from_this<SerializableAssetPackage> {
 public:
     using IAssetPackage::LoadAllAssets;
     using IAssetPackage::LoadAsset;

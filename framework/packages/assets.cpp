@@ -59,15 +59,16 @@ bool ReadManifestInto(const std::string& packagePath,
         throw ge::ContentException(packagePath + ": not a readable asset bundle");
     auto manifest =
         bundle->LoadAsset<ge::AssetBundleManifest>(std::string(ge::bundle::kManifestAssetName));
-    if (!manifest)
-        return false;
-    for (const std::string& name : manifest->GetAllAssetBundles()) {
-        std::vector<std::string> all = manifest->GetAllDependencies(name);
-        if (!all.empty())
-            table[name] = std::move(all);
+    if (manifest) {
+        for (const std::string& name : manifest->GetAllAssetBundles()) {
+            std::vector<std::string> all = manifest->GetAllDependencies(name);
+            if (!all.empty())
+                table[name] = std::move(all);
+        }
     }
+    // Unloaded either way: a bundle left loaded would refuse the next open of its file.
     bundle->Unload(true);
-    return true;
+    return manifest != nullptr;
 }
 
 // ---- the cache
@@ -91,10 +92,9 @@ void Assets::CacheAsset(std::shared_ptr<IAsset> asset) {
         throw ge::ArgumentException("value is null or empty!");
     const std::string name = asset->name();
     if (m_assets.count(name)) {
-        const std::string text =
-            dynamic_cast<const AssetPackageDev*>(asset.get())
-                ? static_cast<const AssetPackageDev&>(*asset).ToString()
-                : name;
+        const std::string text = dynamic_cast<const AssetPackageDev*>(asset.get())
+                                     ? static_cast<const AssetPackageDev&>(*asset).ToString()
+                                     : name;
         throw ge::SystemException(ge::Format("Asset: {0} is exists!", text));
     }
     WatchRuntime();
@@ -201,8 +201,7 @@ void Assets::UnloadAllAssetPackages(bool unloadAllLoadedObjects) {
 
 // ---- the default manager
 
-bool Assets::DefaultAssetPackageManager::loadAssetPackagesManifest(
-    const std::string& packagePath) {
+bool Assets::DefaultAssetPackageManager::loadAssetPackagesManifest(const std::string& packagePath) {
     try {
         return ReadManifestInto(packagePath, m_packageDependencies);
     } catch (const std::exception& e) {
@@ -214,6 +213,22 @@ const std::vector<std::string>* Assets::DefaultAssetPackageManager::getAssetPack
     const std::string& packageName) {
     auto it = m_packageDependencies.find(packageName);
     return it == m_packageDependencies.end() ? nullptr : &it->second;
+}
+
+const std::vector<std::string>* Assets::DefaultAssetPackageManager::DependenciesOf(
+    const std::string& packagePath) {
+    // The manifest names bundles (with their extension); the file may be
+    // named so, or without the extension, or by the hashed name.
+    const std::string fileName = FileName(packagePath);
+    if (auto* deps = getAssetPackageDependencies(fileName))
+        return deps;
+    if (auto* deps = getAssetPackageDependencies(FileNameWithoutExtension(packagePath)))
+        return deps;
+    for (const auto& [bundle, deps] : m_packageDependencies) {
+        if (ge::bundle::HashedFileName(bundle) == fileName)
+            return &deps;
+    }
+    return nullptr;
 }
 
 std::shared_ptr<IAssetPackage> Assets::DefaultAssetPackageManager::loadAssetPackage(
@@ -233,11 +248,7 @@ std::shared_ptr<IAssetPackage> Assets::DefaultAssetPackageManager::Load(
     if (std::find(loading.begin(), loading.end(), name) != loading.end())
         return nullptr;
     loading.push_back(name);
-    // The manifest names bundles with their extension; a path may be given
-    // without one, so both spellings are looked up.
-    const std::vector<std::string>* deps = getAssetPackageDependencies(FileName(packagePath));
-    if (!deps)
-        deps = getAssetPackageDependencies(name);
+    const std::vector<std::string>* deps = DependenciesOf(packagePath);
     if (deps) {
         const std::vector<std::string> names = *deps;
         const fs::path folder = fs::path(packagePath).parent_path();
@@ -247,7 +258,8 @@ std::shared_ptr<IAssetPackage> Assets::DefaultAssetPackageManager::Load(
     loading.pop_back();
     if (auto it = m_packages.find(name); it != m_packages.end())
         return it->second;
-    std::shared_ptr<AssetPackage> package = AssetPackage::LoadAssetPackage(packagePath, crc, offset);
+    std::shared_ptr<AssetPackage> package =
+        AssetPackage::LoadAssetPackage(packagePath, crc, offset);
     LogUtil::LogFormat("LoadAssetPackage: {0}", packagePath);
     if (!package)
         return nullptr;
@@ -277,10 +289,15 @@ bool Assets::DefaultAssetPackageManager::unloadAssetPackage(
     const std::shared_ptr<IAssetPackage>& package, bool unloadAllLoadedObjects) {
     if (!package)
         return false;
-    // The name goes with the bundle: take it before unloading.
+    // The name goes with the bundle: take it before unloading. A bundle's
+    // name need not be its file's, so the entry is also found by identity.
     const std::string name = package->name();
     package->Unload(unloadAllLoadedObjects);
     auto it = m_packages.find(name);
+    if (it == m_packages.end() || it->second != package) {
+        it = std::find_if(m_packages.begin(), m_packages.end(),
+                          [&](const auto& e) { return e.second == package; });
+    }
     if (it == m_packages.end())
         return false;
     m_packages.erase(it);
@@ -304,8 +321,7 @@ void DevAssetPackageManager::Awake() {
 void DevAssetPackageManager::OnDestroy() {
     // The registry must not keep a destroyed component.
     if (&Assets::packageManager() == static_cast<IAssetPackageManagerBrige*>(this))
-        Assets::SetAssetPackageManagerBrige(
-            std::make_shared<Assets::DefaultAssetPackageManager>());
+        Assets::SetAssetPackageManagerBrige(std::make_shared<Assets::DefaultAssetPackageManager>());
 }
 
 bool DevAssetPackageManager::loadAssetPackagesManifest(const std::string& packagePath) {

@@ -5,9 +5,10 @@
 // a file.
 //
 // - The default manager (Assets::DefaultAssetPackageManager) loads bundle
-//   files as AssetPackage, the dependencies named by the last manifest read
+//   files as AssetPackage, the dependencies named by the manifests read
 //   first, and keeps each loaded package under its file name without
-//   extension until it is unloaded.
+//   extension until it is unloaded. A dependency lies in the package's
+//   folder under its bundle name or its hashed file name.
 // - A DevAssetPackageManager component installs itself when it wakes and
 //   serves AssetPackageDev assets by bundle file name; when it is destroyed
 //   while installed, a new default manager takes its place.
@@ -55,9 +56,8 @@ public:
 
 // Reads the asset "AssetBundleManifest" of the bundle file at packagePath
 // into `table` (each bundle with dependencies -> all of them); false when
-// the bundle has no such asset. The bundle is unloaded with its objects when
-// the manifest was read and left loaded otherwise. Throws what the reading
-// throws (a missing or unreadable file: ge::ContentException).
+// the bundle has no such asset. The bundle is unloaded with its objects
+// either way. A missing or unreadable file throws ge::ContentException.
 bool ReadManifestInto(const std::string& packagePath,
                       std::map<std::string, std::vector<std::string>>& table);
 
@@ -84,6 +84,8 @@ public:
                                    uint32_t crc, uint64_t offset) override;
         bool unloadAssetPackage(const std::string& packageName,
                                 bool unloadAllLoadedObjects) override;
+        // Unloads the package and removes its entry (by its name, else by
+        // identity); whether an entry was removed.
         bool unloadAssetPackage(const std::shared_ptr<IAssetPackage>& package,
                                 bool unloadAllLoadedObjects) override;
         void unloadAllAssetPackages(bool unloadAllLoadedObjects) override;
@@ -94,6 +96,7 @@ public:
         }
 
     private:
+        const std::vector<std::string>* DependenciesOf(const std::string& packagePath);
         std::shared_ptr<IAssetPackage> Load(const std::string& packagePath, uint32_t crc,
                                             uint64_t offset, std::vector<std::string>& loading);
 
@@ -171,8 +174,9 @@ public:
         return loadAssetPackage(packagePath);
     }
     // Does nothing; the callback is never called.
-    void loadAssetPackageAsync(const std::string&, std::function<void(std::shared_ptr<IAssetPackage>)>,
-                               uint32_t, uint64_t) override {}
+    void loadAssetPackageAsync(const std::string&,
+                               std::function<void(std::shared_ptr<IAssetPackage>)>, uint32_t,
+                               uint64_t) override {}
     bool unloadAssetPackage(const std::string& packageName, bool unloadAllLoadedObjects) override;
     // Unloads the given package and removes the development package of the
     // same name from the list.

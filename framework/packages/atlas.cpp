@@ -30,9 +30,10 @@ const bool registered = AtlasFields::Register();
 }  // namespace
 
 bool Atlas::SplitSprites() {
-    m_split = true;
     m_sprites.clear();
-    if (m_spriteRefs.empty())
+    // An atlas without entries yet is split again once it has some.
+    m_split = !m_spriteRefs.empty();
+    if (!m_split)
         return false;
     for (const SpriteRef& ref : m_spriteRefs) {
         if (ref.sprite)

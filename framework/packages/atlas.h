@@ -38,7 +38,8 @@ public:
     // The sprite of that name, or null.
     std::shared_ptr<ge::Sprite> LoadSprite(const std::string& spriteName);
     // One slot per name, null where a name is absent.
-    std::vector<std::shared_ptr<ge::Sprite>> LoadSprites(const std::vector<std::string>& spriteNames);
+    std::vector<std::shared_ptr<ge::Sprite>> LoadSprites(
+        const std::vector<std::string>& spriteNames);
     bool IsHas(const std::string& spriteName);
     std::vector<std::string> SpriteKeys();
     std::vector<std::shared_ptr<ge::Sprite>> SpriteValues();

@@ -59,8 +59,7 @@ std::string UtilityTool::MD5Hash(std::string_view input, std::string_view format
 
 std::string UtilityTool::GetTimeStamp() {
     using namespace std::chrono;
-    const double seconds =
-        duration<double>(system_clock::now().time_since_epoch()).count();
+    const double seconds = duration<double>(system_clock::now().time_since_epoch()).count();
     return std::to_string(static_cast<long long>(std::llround(seconds)));
 }
 

@@ -132,7 +132,8 @@ std::vector<std::string> AppAndroid::PurgeFolder(const std::string& folder) {
 AppAndroid::FilesCheck AppAndroid::CheckDownloadedFiles(const std::string& folder) {
     FilesCheck check;
     if (folder.empty())
-        throw ge::InvalidOperationException("no downloaded-files folder: the resource manager is not loaded");
+        throw ge::InvalidOperationException(
+            "no downloaded-files folder: the resource manager is not loaded");
     const fs::path list = fs::path(folder) / kFileList;
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(list, ec))) {
@@ -191,7 +192,8 @@ IResManager& AppAndroid::Res() const {
 
 std::string AppAndroid::PersistentOr(const std::string& name, const std::string& fallback) const {
     std::error_code ec;
-    const fs::path hashed = fs::path(ResManager::PersistentPath()) / ge::bundle::HashedFileName(name);
+    const fs::path hashed =
+        fs::path(ResManager::PersistentPath()) / ge::bundle::HashedFileName(name);
     return fs::exists(hashed, ec) ? Res().GetAppPersistentPath(name) : fallback;
 }
 
@@ -339,8 +341,8 @@ std::shared_ptr<IPlugin> AppAndroid::CreatePluginInstance(const std::string&,
         std::shared_ptr<ge::TextAsset> code =
             package ? package->LoadAsset<ge::TextAsset>(assemblyName) : nullptr;
         if (code) {
-            m_pluginAssemblies.push_back(
-                LoadModulesAssembly(r, AsBytes(code->bytes()), ModulesAssembly::ShippedPublicKey()));
+            m_pluginAssemblies.push_back(LoadModulesAssembly(r, AsBytes(code->bytes()),
+                                                             ModulesAssembly::ShippedPublicKey()));
         }
     }
     // Classes of loaded code are registered beside the program's own, so
@@ -349,8 +351,7 @@ std::shared_ptr<IPlugin> AppAndroid::CreatePluginInstance(const std::string&,
 }
 
 std::shared_ptr<ge::Object> AppAndroid::CreateModule(const std::string& className,
-                                                     const std::string&, const std::string&,
-                                                     bool) {
+                                                     const std::string&, const std::string&, bool) {
     if (!mainAssembly)
         return nullptr;
     const ge::ClassInfo* info = mainAssembly->GetType(className);

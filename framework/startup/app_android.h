@@ -107,8 +107,8 @@ public:
 
     // What CheckDownloadedFiles did.
     struct FilesCheck {
-        bool purged = false;       // no list: every file of the folder deleted
-        bool listDeleted = false;  // the list was unreadable and is gone
+        bool purged = false;               // no list: every file of the folder deleted
+        bool listDeleted = false;          // the list was unreadable and is gone
         std::vector<std::string> deleted;  // names deleted, in order
         std::vector<std::string> refused;  // names that are not plain file names
     };
@@ -153,7 +153,8 @@ public:
     // against `key` and loads the library. Code that does not decipher (the
     // plain form) or is not signed is refused: ModulesPackageException.
     static std::shared_ptr<ModulesAssembly> LoadModulesAssembly(
-        IResManager& res, std::span<const uint8_t> enciphered, const ModulesAssembly::PublicKey& key);
+        IResManager& res, std::span<const uint8_t> enciphered,
+        const ModulesAssembly::PublicKey& key);
 
 private:
     // Step 8.

@@ -51,7 +51,8 @@ uint16_t ReadU16(const uint8_t* p) {
 }
 
 // What is signed: the first 16 header bytes and the library.
-std::vector<uint8_t> SignedBytes(std::span<const uint8_t> header, std::span<const uint8_t> library) {
+std::vector<uint8_t> SignedBytes(std::span<const uint8_t> header,
+                                 std::span<const uint8_t> library) {
     std::vector<uint8_t> message(header.begin(), header.begin() + kSignedHeader);
     message.insert(message.end(), library.begin(), library.end());
     return message;
@@ -90,7 +91,8 @@ std::span<const uint8_t> ModulesAssembly::Verify(std::span<const uint8_t> packag
     const std::vector<uint8_t> message = SignedBytes(package, library);
     Pkey pkey(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key.data(), key.size()));
     MdCtx ctx(EVP_MD_CTX_new());
-    if (!pkey || !ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1)
+    if (!pkey || !ctx ||
+        EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1)
         Refuse("the signature check is not available");
     if (EVP_DigestVerify(ctx.get(), package.data() + kSignedHeader, kSignatureBytes, message.data(),
                          message.size()) != 1) {
@@ -146,7 +148,8 @@ std::vector<uint8_t> ModulesAssembly::Sign(std::span<const uint8_t> library,
                                            privateKey.size()));
     MdCtx ctx(EVP_MD_CTX_new());
     size_t sigLen = kSignatureBytes;
-    if (!pkey || !ctx || EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1 ||
+    if (!pkey || !ctx ||
+        EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1 ||
         EVP_DigestSign(ctx.get(), out.data() + kSignedHeader, &sigLen, message.data(),
                        message.size()) != 1 ||
         sigLen != kSignatureBytes) {
@@ -162,7 +165,8 @@ ModulesAssembly::PublicKey ModulesAssembly::PublicKeyOf(const PrivateKey& privat
                                            privateKey.size()));
     PublicKey key{};
     size_t len = key.size();
-    if (!pkey || EVP_PKEY_get_raw_public_key(pkey.get(), key.data(), &len) != 1 || len != key.size()) {
+    if (!pkey || EVP_PKEY_get_raw_public_key(pkey.get(), key.data(), &len) != 1 ||
+        len != key.size()) {
         ERR_clear_error();
         throw ModulesPackageException("modules package: not an Ed25519 private key");
     }

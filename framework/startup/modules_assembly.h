@@ -66,7 +66,8 @@ public:
 
     // The envelope of a library signed with `privateKey` (the packaging tool
     // and tests); not enciphered yet.
-    static std::vector<uint8_t> Sign(std::span<const uint8_t> library, const PrivateKey& privateKey);
+    static std::vector<uint8_t> Sign(std::span<const uint8_t> library,
+                                     const PrivateKey& privateKey);
     static PublicKey PublicKeyOf(const PrivateKey& privateKey);
 
     // A class by full name among the registered classes, which hold the

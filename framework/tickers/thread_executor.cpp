@@ -12,7 +12,7 @@ namespace PirnEngine {
 BaseThreadExecutor::~BaseThreadExecutor() {
     RequestStop();
     if (m_thread.joinable()) {
-        if (m_thread.get_id() == std::this_thread::get_id()) {
+        if (m_workerId.load() == std::this_thread::get_id()) {
             m_thread.detach();
         } else {
             m_thread.join();
@@ -41,6 +41,7 @@ void BaseThreadExecutor::StartExecutor() {
     Running = true;
     m_started = true;
     m_thread = std::thread([this] {
+        m_workerId = std::this_thread::get_id();
         try {
             Execute(std::any());
         } catch (const std::exception& e) {
@@ -49,32 +50,30 @@ void BaseThreadExecutor::StartExecutor() {
         } catch (...) {
             ge::Log::Error("executor thread failed: unknown exception");
         }
+        // Ids are reused once a thread has ended.
+        m_workerId = std::thread::id();
     });
 }
 
 void BaseThreadExecutor::StopExecutor() {
+    RefuseOwnThread();
     if (!m_made)
         throw ge::ArgumentException("value is null or empty!");
     RequestStop();
     if (m_thread.joinable())
-        Join(m_thread);
+        m_thread.join();
 }
 
 void BaseThreadExecutor::Dispose() {
+    RefuseOwnThread();
     std::thread thread;
     {
         std::lock_guard<std::mutex> lock(locker);
         RequestStop();
         thread = std::move(m_thread);
     }
-    if (thread.joinable()) {
-        try {
-            Join(thread);
-        } catch (...) {
-            m_thread = std::move(thread);
-            throw;
-        }
-    }
+    if (thread.joinable())
+        thread.join();
     m_made = false;
     m_started = false;
     if (m_registered) {
@@ -98,10 +97,13 @@ void BaseThreadExecutor::RequestStop() {
     m_wake.notify_all();
 }
 
-void BaseThreadExecutor::Join(std::thread& thread) {
-    if (thread.get_id() == std::this_thread::get_id())
+void BaseThreadExecutor::RefuseOwnThread() {
+    // Decided before the thread object is touched: the worker must not read
+    // what the main thread owns.
+    if (m_workerId.load() == std::this_thread::get_id()) {
+        RequestStop();
         throw ge::InvalidOperationException("an executor cannot wait for its own thread to stop");
-    thread.join();
+    }
 }
 
 }  // namespace PirnEngine

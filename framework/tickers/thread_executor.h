@@ -85,10 +85,13 @@ protected:
 private:
     // Clears Running and wakes WaitWhileRunning.
     void RequestStop();
-    // Joins `thread` unless the caller is that thread (then throws).
-    static void Join(std::thread& thread);
+    // On the executor's own thread: clears Running and throws
+    // ge::InvalidOperationException (a thread cannot wait for itself).
+    void RefuseOwnThread();
 
     std::thread m_thread;
+    // Set by the worker itself when it starts.
+    std::atomic<std::thread::id> m_workerId{};
     bool m_made = false;
     bool m_started = false;
     bool m_registered = false;

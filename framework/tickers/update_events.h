@@ -95,7 +95,9 @@ public:
     explicit WaitEvent(Completed completedEvent) : m_completedEvent(std::move(completedEvent)) {}
     // time: one period in seconds; sender: what the final action gets.
     WaitEvent(Completed completedEvent, float time, std::any sender)
-        : totalTime(time), m_completedEvent(std::move(completedEvent)), m_sender(std::move(sender)) {}
+        : totalTime(time),
+          m_completedEvent(std::move(completedEvent)),
+          m_sender(std::move(sender)) {}
     explicit WaitEvent(OnceCompleted onceCompletedEvent)
         : m_onceCompletedEvent(std::move(onceCompletedEvent)) {}
 

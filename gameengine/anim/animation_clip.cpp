@@ -1,5 +1,5 @@
-#include "gameengine/core/file_io.h"
 #include "gameengine/anim/animation_clip.h"
+#include "gameengine/core/file_io.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -204,7 +204,6 @@ pugi::xml_node ParseRoot(pugi::xml_document& doc, std::string_view text, const s
     }
     return root;
 }
-
 
 std::string BaseName(std::string_view path) {
     auto slash = path.rfind('/');

@@ -1,5 +1,5 @@
-#include "gameengine/core/file_io.h"
 #include "gameengine/assets/bundle_writer.h"
+#include "gameengine/core/file_io.h"
 
 #include <algorithm>
 #include <fstream>
@@ -29,7 +29,6 @@ std::string Lower(std::string_view s) {
 bool EndsWith(std::string_view s, std::string_view tail) {
     return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
 }
-
 
 void WriteWhole(const std::filesystem::path& file, std::string_view bytes) {
     auto tmp = file;
@@ -241,7 +240,8 @@ std::vector<BundleDef> BundleDefsFromFolder(const std::filesystem::path& folder,
         }
         std::sort(files.begin(), files.end());
         for (auto& [name, path] : files)
-            def.assets.push_back({name, BundleKindForFile(name), ReadFileLimited(path, bundle::kMaxBodyBytes)});
+            def.assets.push_back(
+                {name, BundleKindForFile(name), ReadFileLimited(path, bundle::kMaxBodyBytes)});
         if (fs::is_regular_file(dir / ".depends", ec))
             def.dependencies = Words(ReadFileLimited(dir / ".depends", bundle::kMaxBodyBytes));
         defs.push_back(std::move(def));

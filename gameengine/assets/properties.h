@@ -83,7 +83,7 @@ public:
             std::string path(detail::FieldText(node));
             Handle<T> self(&dynamic_cast<T&>(target));
             ctx.Defer([set, name, path, self, &ctx] {
-                R* r = dynamic_cast<R*>(ctx.Resolve(path));
+                R* r = ctx.ResolveAs<R>(path);
                 if (!r)
                     ctx.Fail("field '" + name + "': '" + path + "' is not of the field's type");
                 if (T* t = self.get())

@@ -1,5 +1,5 @@
-#include "gameengine/core/file_io.h"
 #include "gameengine/assets/resources.h"
+#include "gameengine/core/file_io.h"
 
 #include <algorithm>
 #include <fstream>
@@ -11,7 +11,6 @@
 
 namespace ge {
 namespace {
-
 
 std::map<std::type_index, ResourceLoader>& Loaders() {
     static std::map<std::type_index, ResourceLoader> loaders;
@@ -48,7 +47,6 @@ bool IsPlainRelative(std::string_view path) {
     }
     return true;
 }
-
 
 std::string BaseName(std::string_view path) {
     auto slash = path.rfind('/');

@@ -1,5 +1,5 @@
-#include "gameengine/core/file_io.h"
 #include "gameengine/assets/templates.h"
+#include "gameengine/core/file_io.h"
 
 #include <fstream>
 
@@ -18,7 +18,6 @@ struct TemplateText {
     std::string source;  // the file, for messages
     std::string text;
 };
-
 
 // The template is owned by the asset scene; the pointer's last holder
 // destroys it there.

@@ -1,5 +1,5 @@
-#include "gameengine/core/file_io.h"
 #include "gameengine/audio/audio_clip.h"
+#include "gameengine/core/file_io.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -17,11 +17,12 @@ namespace {
 
 constexpr uintmax_t kMaxClipBytes = 64u << 20;
 
-
 const bool registered = [] {
     Resources::RegisterLoader<AudioClip>({
         {".wav", ".ogg"},
-        [](const std::filesystem::path& file) -> std::any { return ReadFileLimited(file, kMaxClipBytes); },
+        [](const std::filesystem::path& file) -> std::any {
+            return ReadFileLimited(file, kMaxClipBytes);
+        },
         [](std::any&& data, const std::string& path) -> std::shared_ptr<void> {
             const size_t slash = path.rfind('/');
             std::string name = slash == std::string::npos ? path : path.substr(slash + 1);

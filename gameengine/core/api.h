@@ -108,7 +108,9 @@ public:
 
 // The engine's shared random source (what game code calls statically). One
 // per runtime, seeded from the clock; tests reseed it with InitState.
-inline Random& GlobalRandom() { return Runtime::Require().Service<Random>(); }
+inline Random& GlobalRandom() {
+    return Runtime::Require().Service<Random>();
+}
 
 inline void Destroy(Object* object, float delay = 0) {
     if (object)

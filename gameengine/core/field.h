@@ -43,6 +43,10 @@ public:
     void RunDeferred();
     // Resolves "a/b[:Class]" from the root; throws ContentException naming the source.
     Object* Resolve(std::string_view path) const;
+    // The same as an R, or null when it is none. A node path asked for as a
+    // component takes the node's first component of that type.
+    template <class R>
+    R* ResolveAs(std::string_view path) const;
     [[noreturn]] void Fail(const std::string& what) const;
 
 private:
@@ -202,13 +206,7 @@ struct FieldTraits<Handle<T>> {
         Handle<T>* slot = &v;
         // The slot lives inside a component that outlives the load.
         ctx.Defer([slot, path, &ctx, name = std::string(n.attribute("name").value())] {
-            Object* o = ctx.Resolve(path);
-            T* t = dynamic_cast<T*>(o);
-            // A component field given a node path takes the node's component.
-            if constexpr (!std::is_same_v<T, GameObject> && !std::is_same_v<T, Object>) {
-                if (!t && detail::IsGameObject(o))
-                    t = detail::FindComponent<T>(o);
-            }
+            T* t = ctx.ResolveAs<T>(path);
             if (!t)
                 ctx.Fail("field '" + name + "': '" + path + "' is not of the field's type");
             *slot = t;
@@ -250,6 +248,17 @@ struct FieldTraits<T,
     }
     static void Copy(const T& a, T& b, const CloneContext&) { b = a; }
 };
+
+template <class R>
+R* LoadContext::ResolveAs(std::string_view path) const {
+    Object* o = Resolve(path);
+    R* r = dynamic_cast<R*>(o);
+    if constexpr (!std::is_same_v<R, GameObject> && !std::is_same_v<R, Object>) {
+        if (!r && detail::IsGameObject(o))
+            r = detail::FindComponent<R>(o);
+    }
+    return r;
+}
 
 template <class Owner, class C, class V>
 FieldInfo MakeField(std::string name, V C::*member) {

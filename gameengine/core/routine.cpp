@@ -237,7 +237,8 @@ void RoutineScheduler::RunPass() {
         }
         // Started or stepped earlier in this frame (from Update, say): its
         // wait begins counting at the next frame.
-        if (t->lastStepFrame == runtime_.time_.frameCount) continue;
+        if (t->lastStepFrame == runtime_.time_.frameCount)
+            continue;
         if (Ready(t->stack.back().promise().wait))
             Step(*t);
     }

@@ -76,7 +76,7 @@ Runtime::~Runtime() {
         for (GameObject* root : s->GetRootGameObjects())
             DestroyObjectNow(*root);
     }
-    graveyard_.clear();
+    FlushGraveyard();
     pendingScene_.reset();
     activeScene_.reset();
     dontDestroyScene_.reset();
@@ -171,7 +171,7 @@ void Runtime::Step(double dt) {
     RunDestroyQueue();
     if (pendingScene_)
         SwitchScene(std::move(pendingScene_));
-    graveyard_.clear();
+    FlushGraveyard();
     CompactUpdateList();
     runSystems(FramePhase::Render);
     runSystems(FramePhase::EndOfFrame);
@@ -324,12 +324,19 @@ void Runtime::Deactivate(Behaviour& b) {
     Guard("OnDisable", b, [&b] { b.OnDisable(); });
 }
 
+void Runtime::FlushGraveyard() {
+    // A dying object's destructor may destroy (and bury) others.
+    while (!graveyard_.empty()) {
+        auto dead = std::move(graveyard_);
+        graveyard_.clear();
+        dead.clear();
+    }
+}
+
 void Runtime::Bury(std::unique_ptr<Object> dead) {
     // Memory goes at the end of the frame, so a callback that destroyed its
     // own object can still return through it safely.
     graveyard_.push_back(std::move(dead));
-    if (!inFrame_ && graveyard_.size() > 256)
-        graveyard_.clear();
 }
 
 namespace {

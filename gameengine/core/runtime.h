@@ -38,6 +38,7 @@ enum class FramePhase { Input, Animation, Fixed, Render, EndOfFrame };
 
 enum class RuntimePlatform { LinuxPlayer, LinuxEditor, Android, IPhonePlayer, WindowsPlayer };
 
+// Numbered as the engine's language codes: ChineseSimplified 40, Unknown 42.
 enum class SystemLanguage {
     Afrikaans,
     Arabic,
@@ -81,9 +82,11 @@ enum class SystemLanguage {
     Vietnamese,
     ChineseSimplified,
     ChineseTraditional,
-    Hindi,
-    Unknown
+    Unknown,
+    Hindi
 };
+static_assert(static_cast<int>(SystemLanguage::ChineseSimplified) == 40 &&
+              static_cast<int>(SystemLanguage::Hindi) == 43);
 
 enum class ScreenOrientation {
     Unknown,
@@ -241,6 +244,7 @@ private:
     void DestroyComponentNow(Component& c);
     void DestroyObjectNow(GameObject& go);
     void Bury(std::unique_ptr<Object> dead);
+    void FlushGraveyard();
     void RunBehaviours(int pass);
     void RunDestroyQueue();
     void SwitchScene(std::unique_ptr<Scene> next);

@@ -1,5 +1,5 @@
-#include "gameengine/core/file_io.h"
 #include "gameengine/core/scene_loader.h"
+#include "gameengine/core/file_io.h"
 
 #include <fstream>
 #include <sstream>
@@ -14,7 +14,6 @@
 
 namespace ge {
 namespace {
-
 
 // The text of the document being built on this thread, so errors can name
 // lines; empty when a caller builds from a document of its own.

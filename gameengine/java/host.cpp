@@ -25,7 +25,10 @@ std::string& OwnClipboard() {
 
 void JNICALL HostLog(JNIEnv* env, jclass, jint level, jstring text) {
     const std::string line = detail::ToUtf8(env, text);
-    Log::Write(level >= 2 ? LogLevel::Error : level == 1 ? LogLevel::Warning : LogLevel::Info, line);
+    Log::Write(level >= 2   ? LogLevel::Error
+               : level == 1 ? LogLevel::Warning
+                            : LogLevel::Info,
+               line);
 }
 
 jstring JNICALL HostDataFolder(JNIEnv* env, jclass) {

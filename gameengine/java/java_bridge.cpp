@@ -126,8 +126,8 @@ std::string ParameterDescriptors(std::span<const Arg> args) {
                 s += "Ljava/lang/String;";
                 break;
             default:
-                s += "L" + SlashName(a.object ? a.object->declaredType() : "java.lang.Object") +
-                     ";";
+                s +=
+                    "L" + SlashName(a.object ? a.object->declaredType() : "java.lang.Object") + ";";
         }
     }
     return s;
@@ -163,9 +163,9 @@ Member ReflectMethod(JNIEnv* env, ClassRef& cls, std::string_view name, bool isS
         LocalRef<jclass> p = ParameterClass(env, args[i]);
         env->SetObjectArrayElement(types.get(), static_cast<jsize>(i), p.get());
     }
-    jmethodID getMethod = env->GetMethodID(
-        classClass.get(), "getMethod",
-        "(Ljava/lang/String;[Ljava/lang/Class;)Ljava/lang/reflect/Method;");
+    jmethodID getMethod =
+        env->GetMethodID(classClass.get(), "getMethod",
+                         "(Ljava/lang/String;[Ljava/lang/Class;)Ljava/lang/reflect/Method;");
     LocalRef<jstring> jname = NewJavaString(env, name);
     LocalRef<jobject> method(env,
                              env->CallObjectMethod(cls.cls, getMethod, jname.get(), types.get()));
@@ -191,8 +191,8 @@ Member ReflectMethod(JNIEnv* env, ClassRef& cls, std::string_view name, bool isS
     if (primitive || ((modifiers & kStatic) != 0) != isStatic) {
         std::string what = primitive ? "returns " + m.declared + ", not an object"
                                      : (isStatic ? "is not static" : "is static");
-        throw JavaException("java.lang.NoSuchMethodError", std::string(name) + " " + what,
-                            cls.name, std::string(name), m.signature);
+        throw JavaException("java.lang.NoSuchMethodError", std::string(name) + " " + what, cls.name,
+                            std::string(name), m.signature);
     }
     m.method = env->FromReflectedMethod(method.get());
     return m;
@@ -293,8 +293,9 @@ Result Invoke(const std::shared_ptr<ClassRef>& cls, const ObjectRef* object,
             break;
         case JavaKind::String:
         case JavaKind::Object: {
-            LocalRef<jobject> out(env, isStatic ? env->CallStaticObjectMethodA(cls->cls, m.method, v)
-                                                : env->CallObjectMethodA(self, m.method, v));
+            LocalRef<jobject> out(env, isStatic
+                                           ? env->CallStaticObjectMethodA(cls->cls, m.method, v)
+                                           : env->CallObjectMethodA(self, m.method, v));
             CheckJava(env, cls->name, member, m.signature);
             if (result == JavaKind::String) {
                 r.text = ToUtf8(env, static_cast<jstring>(out.get()));
@@ -320,8 +321,8 @@ Result ReadStatic(const std::shared_ptr<ClassRef>& cls, std::string_view field, 
             if (kind == JavaKind::Object) {
                 // An object field of any declared type: Class.getField.
                 LocalRef<jclass> classClass(env, env->FindClass("java/lang/Class"));
-                jmethodID getField = env->GetMethodID(classClass.get(), "getField",
-                                                      "(Ljava/lang/String;)Ljava/lang/reflect/Field;");
+                jmethodID getField = env->GetMethodID(
+                    classClass.get(), "getField", "(Ljava/lang/String;)Ljava/lang/reflect/Field;");
                 LocalRef<jstring> jname = NewJavaString(env, field);
                 LocalRef<jobject> reflected(env,
                                             env->CallObjectMethod(cls->cls, getField, jname.get()));
@@ -562,8 +563,7 @@ const std::shared_ptr<detail::ClassRef>& JavaObject::classRef() const {
 
 const detail::ObjectRef* JavaObject::objectRef(std::string_view method) const {
     if (!ref_) {
-        throw NullReferenceException(
-            Format("java: {0} called on a null {1}", method, declared_));
+        throw NullReferenceException(Format("java: {0} called on a null {1}", method, declared_));
     }
     return ref_.get();
 }

@@ -149,10 +149,9 @@ public:
     template <class R = void, class... A>
     R Call(std::string_view method, const A&... args) const {
         const detail::Arg packed[] = {detail::Arg{JavaKind::Void}, detail::MakeArg(args)...};
-        return detail::Take<R>(detail::Invoke(classRef(), objectRef(method), method,
-                                              detail::ReturnTraits<R>::kind,
-                                              detail::StaticSignature<R, A...>(),
-                                              std::span(packed).subspan(1)));
+        return detail::Take<R>(
+            detail::Invoke(classRef(), objectRef(method), method, detail::ReturnTraits<R>::kind,
+                           detail::StaticSignature<R, A...>(), std::span(packed).subspan(1)));
     }
 
     bool IsNull() const { return ref_ == nullptr; }
@@ -196,8 +195,7 @@ public:
     template <class R = void, class... A>
     R CallStatic(std::string_view method, const A&... args) const {
         const detail::Arg packed[] = {detail::Arg{JavaKind::Void}, detail::MakeArg(args)...};
-        return detail::Take<R>(detail::Invoke(ref(), nullptr, method,
-                                              detail::ReturnTraits<R>::kind,
+        return detail::Take<R>(detail::Invoke(ref(), nullptr, method, detail::ReturnTraits<R>::kind,
                                               detail::StaticSignature<R, A...>(),
                                               std::span(packed).subspan(1)));
     }

@@ -61,15 +61,17 @@ jobject JNICALL InvokeNative(JNIEnv* env, jclass, jlong id, jstring jmethod, job
         }
         if (!handler.call) {
             ThrowJava(env, "java/lang/UnsupportedOperationException",
-                      Format("{0}.{1} with {2} arguments has no C++ method", dispatch->interfaceName,
-                             method, arity));
+                      Format("{0}.{1} with {2} arguments has no C++ method",
+                             dispatch->interfaceName, method, arity));
             return nullptr;
         }
         return static_cast<jobject>(handler.call(env, args));
     } catch (const JavaException& e) {
-        ThrowJava(env, "java/lang/RuntimeException", std::string("C++ ") + method + ": " + e.what());
+        ThrowJava(env, "java/lang/RuntimeException",
+                  std::string("C++ ") + method + ": " + e.what());
     } catch (const std::exception& e) {
-        ThrowJava(env, "java/lang/RuntimeException", std::string("C++ ") + method + ": " + e.what());
+        ThrowJava(env, "java/lang/RuntimeException",
+                  std::string("C++ ") + method + ": " + e.what());
     } catch (...) {
         ThrowJava(env, "java/lang/RuntimeException", std::string("C++ ") + method + " failed");
     }

@@ -108,8 +108,7 @@ inline constexpr bool kHasObjectArg = ((ArgTraits<Canon<A>>::kind == JavaKind::O
 // The JNI signature of a method taking A... and returning R, as a constant.
 template <class R, class... A>
 struct Signature {
-    static_assert(!detail::kHasObjectArg<A...> &&
-                      detail::ReturnTraits<R>::kind != JavaKind::Object,
+    static_assert(!detail::kHasObjectArg<A...> && detail::ReturnTraits<R>::kind != JavaKind::Object,
                   "object descriptors are known at run time only");
 
 private:

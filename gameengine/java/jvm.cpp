@@ -230,8 +230,8 @@ char32_t NextCodePoint(std::string_view s, size_t& i) {
         }
     }
     if (b0 >= 0xF0 && b0 <= 0xF4 && cont(1) && cont(2) && cont(3)) {
-        char32_t c = (static_cast<char32_t>(b0 & 0x07) << 18) | (bits(1) << 12) |
-                     (bits(2) << 6) | bits(3);
+        char32_t c =
+            (static_cast<char32_t>(b0 & 0x07) << 18) | (bits(1) << 12) | (bits(2) << 6) | bits(3);
         if (c >= 0x10000 && c <= 0x10FFFF) {
             i += 4;
             return c;

@@ -12,14 +12,20 @@ namespace ge {
 
 class PlayerPrefs {
 public:
-    static int GetInt(std::string_view key, int defaultValue = 0) { return Store().GetInt(key, defaultValue); }
+    static int GetInt(std::string_view key, int defaultValue = 0) {
+        return Store().GetInt(key, defaultValue);
+    }
     static void SetInt(std::string_view key, int value) { Store().SetInt(key, value); }
-    static float GetFloat(std::string_view key, float defaultValue = 0) { return Store().GetFloat(key, defaultValue); }
+    static float GetFloat(std::string_view key, float defaultValue = 0) {
+        return Store().GetFloat(key, defaultValue);
+    }
     static void SetFloat(std::string_view key, float value) { Store().SetFloat(key, value); }
     static std::string GetString(std::string_view key, std::string_view defaultValue = "") {
         return Store().GetString(key, defaultValue);
     }
-    static void SetString(std::string_view key, std::string_view value) { Store().SetString(key, value); }
+    static void SetString(std::string_view key, std::string_view value) {
+        Store().SetString(key, value);
+    }
     static bool HasKey(std::string_view key) { return Store().HasKey(key); }
     static void DeleteKey(std::string_view key) { Store().DeleteKey(key); }
     static void DeleteAll() { Store().DeleteAll(); }

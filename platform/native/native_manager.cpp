@@ -41,8 +41,7 @@ NativeManager::Registry& NativeManager::m_nativeComponts() {
     return *registry;
 }
 
-std::vector<std::pair<std::string, std::shared_ptr<INativeComponent>>>
-NativeManager::components() {
+std::vector<std::pair<std::string, std::shared_ptr<INativeComponent>>> NativeManager::components() {
     return m_nativeComponts();
 }
 

@@ -46,9 +46,9 @@ bool RegisterGetComponent(std::type_index family, GetComponentFn make);
 
 // Next to an abstract family registered with GE_REGISTER: the native manager
 // makes it by Type::GetComponent().
-#define PIRN_NATIVE_GET_COMPONENT(Type)                                                  \
-    [[maybe_unused]] static const bool GE_CONCAT(pirn_get_component_, __LINE__) =        \
-        ::PirnEngine::Native::RegisterGetComponent(                                      \
+#define PIRN_NATIVE_GET_COMPONENT(Type)                                           \
+    [[maybe_unused]] static const bool GE_CONCAT(pirn_get_component_, __LINE__) = \
+        ::PirnEngine::Native::RegisterGetComponent(                               \
             typeid(Type), []() -> std::shared_ptr<::ge::Object> { return Type::GetComponent(); })
 
 namespace PirnEngine {

@@ -117,8 +117,7 @@ protected:
     void _failLevel(const std::string& level) override;
     void _finishLevel(const std::string& level) override;
     void _pay(double money, double coin, int source) override;
-    void _pay(double money, const std::string& item, int number, double price,
-              int source) override;
+    void _pay(double money, const std::string& item, int number, double price, int source) override;
     void _exchange(double currencyAmount, const std::string& currencyType, double virtualAmount,
                    int channel, const std::string& orderId) override;
     void _buy(const std::string& item, int number, double price) override;

@@ -12,7 +12,6 @@
 #include "framework/modules/hotfixed_object.h"
 #include "framework/modules/hotfixed_plugin.h"
 #include "framework/modules/modules_plugin.h"
-#include "framework/plugins/network_plugin.h"
 #include "gameengine/core/class_registry.h"
 #include "support.h"
 

@@ -240,8 +240,8 @@ TEST(Tickers, WaitUntilAndUpdateEvents) {
     const TickerCase cases[] = {
         {"WaitUntilEvent: its action in the first update the predicate holds",
          [](Frames& f) {
-             auto t = std::make_shared<WaitUntilEvent>(
-                 [] { return ge::Time::frameCount() == 3; }, [] { Note(Frames::At("done")); });
+             auto t = std::make_shared<WaitUntilEvent>([] { return ge::Time::frameCount() == 3; },
+                                                       [] { Note(Frames::At("done")); });
              t->Start();
              f.Run({1, 1, 1, 1});
              return t;

@@ -212,6 +212,11 @@ TEST(BoardMatch, ColourListsForTheNextShot) {
     TestBoard none;
     none.Draw({});
     EXPECT_TRUE(none.GetCanClearBubbleColors(6).empty());
+    // The last row of the grid is open from below (there is no row 100) and
+    // full: its one group is the whole board.
+    TestBoard grid;
+    grid.Draw(Block(100, 1));
+    EXPECT_EQ(grid.GetCanClearBubbleColors(6), std::vector<int>(1150, 1));
 
     // Visible colours: every colour bubble of the lowest rows, repeats kept
     // (the random bubble took the level colour 2, the red dragon gives 3).

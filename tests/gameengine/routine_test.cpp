@@ -196,7 +196,8 @@ public:
 
 protected:
     void Update() override {
-        if (onUpdate) onUpdate(*this);
+        if (onUpdate)
+            onUpdate(*this);
         onUpdate = nullptr;
     }
 };

@@ -4,19 +4,21 @@
 
 #include <functional>
 
+#include "framework/modules/hotfixed_object.h"
+#include "gameengine/core/api.h"
 #include "native_fixture.h"
 #include "platform/native/umeng_app_plugin.h"
 
 namespace platformtest {
 namespace {
 
+using nlohmann::json;
 using PirnEngine::Native::EventMap;
 using PirnEngine::Native::UMengAppPlugin;
-using nlohmann::json;
 
 TEST_F(NativeTest, AnalyticsOperationsReachTheirJavaMethods) {
-    auto analytics = std::dynamic_pointer_cast<UMengAppPlugin>(
-        manager->GetNativeComponent("UMengAppPlugin"));
+    auto analytics =
+        std::dynamic_pointer_cast<UMengAppPlugin>(manager->GetNativeComponent("UMengAppPlugin"));
     ASSERT_TRUE(analytics);
     const EventMap signIn = {{"signTimes", "3"}, {"day", "\xE5\x91\xA8\xE4\xB8\x80"}};
 
@@ -28,39 +30,64 @@ TEST_F(NativeTest, AnalyticsOperationsReachTheirJavaMethods) {
     };
     const Case cases[] = {
         {[](auto& a) { a.Init(); }, "__init", json::array(), json::array()},
-        {[](auto& a) { a.OnProfileSignIn("device-1"); }, "__onProfileSignIn", {"String"},
+        {[](auto& a) { a.OnProfileSignIn("device-1"); },
+         "__onProfileSignIn",
+         {"String"},
          {"device-1"}},
-        {[](auto& a) { a.OnProfileSignIn("device-1", "guest"); }, "__onProfileSignIn",
-         {"String", "String"}, {"device-1", "guest"}},
-        {[](auto& a) { a.OnProfileSignOff(); }, "__onProfileSignOff", json::array(),
-         json::array()},
-        {[](auto& a) { a.OnEvent("openview_shop_coin"); }, "__onEvent", {"String"},
+        {[](auto& a) { a.OnProfileSignIn("device-1", "guest"); },
+         "__onProfileSignIn",
+         {"String", "String"},
+         {"device-1", "guest"}},
+        {[](auto& a) { a.OnProfileSignOff(); }, "__onProfileSignOff", json::array(), json::array()},
+        {[](auto& a) { a.OnEvent("openview_shop_coin"); },
+         "__onEvent",
+         {"String"},
          {"openview_shop_coin"}},
-        {[&](auto& a) { a.OnEvent("sign", signIn); }, "__onEvent", {"String", "String"},
+        {[&](auto& a) { a.OnEvent("sign", signIn); },
+         "__onEvent",
+         {"String", "String"},
          {"sign", "{\"signTimes\":\"3\",\"day\":\"\xE5\x91\xA8\xE4\xB8\x80\"}"}},
-        {[](auto& a) { a.OnEvent("empty", EventMap{}, 12); }, "__onEvent",
-         {"String", "String", "int"}, {"empty", "{}", 12}},
-        {[](auto& a) { a.SetCatchUncaughtExceptions(false); }, "__setCatchUncaughtExceptions",
-         {"boolean"}, {false}},
-        {[](auto& a) { a.ReportError("oops \"quoted\"\n"); }, "__reportError", {"String"},
+        {[](auto& a) { a.OnEvent("empty", EventMap{}, 12); },
+         "__onEvent",
+         {"String", "String", "int"},
+         {"empty", "{}", 12}},
+        {[](auto& a) { a.SetCatchUncaughtExceptions(false); },
+         "__setCatchUncaughtExceptions",
+         {"boolean"},
+         {false}},
+        {[](auto& a) { a.ReportError("oops \"quoted\"\n"); },
+         "__reportError",
+         {"String"},
          {"oops \"quoted\"\n"}},
         {[](auto& a) { a.SetPlayerLevel(17); }, "__setPlayerLevel", {"int"}, {17}},
         {[](auto& a) { a.StartLevel("level-007"); }, "__startLevel", {"String"}, {"level-007"}},
         {[](auto& a) { a.FailLevel("level-007"); }, "__failLevel", {"String"}, {"level-007"}},
         {[](auto& a) { a.FinishLevel("level-008"); }, "__finishLevel", {"String"}, {"level-008"}},
-        {[](auto& a) { a.Pay(0.99, 200.0, 1); }, "__pay", {"double", "double", "int"},
+        {[](auto& a) { a.Pay(0.99, 200.0, 1); },
+         "__pay",
+         {"double", "double", "int"},
          {0.99, 200.0, 1}},
-        {[](auto& a) { a.Pay(4.99, "coin_1200", 2, 2.495, 1); }, "__pay",
-         {"double", "String", "int", "double", "int"}, {4.99, "coin_1200", 2, 2.495, 1}},
-        {[](auto& a) { a.Exchange(9.99, "USD", 2500.0, 3, "order-9"); }, "__exchange",
-         {"double", "String", "double", "int", "String"}, {9.99, "USD", 2500.0, 3, "order-9"}},
-        {[](auto& a) { a.Buy("item_add5", 2, 50.0); }, "__buy", {"String", "int", "double"},
+        {[](auto& a) { a.Pay(4.99, "coin_1200", 2, 2.495, 1); },
+         "__pay",
+         {"double", "String", "int", "double", "int"},
+         {4.99, "coin_1200", 2, 2.495, 1}},
+        {[](auto& a) { a.Exchange(9.99, "USD", 2500.0, 3, "order-9"); },
+         "__exchange",
+         {"double", "String", "double", "int", "String"},
+         {9.99, "USD", 2500.0, 3, "order-9"}},
+        {[](auto& a) { a.Buy("item_add5", 2, 50.0); },
+         "__buy",
+         {"String", "int", "double"},
          {"item_add5", 2, 50.0}},
-        {[](auto& a) { a.Use("item_add5", 1, 50.0); }, "_use", {"String", "int", "double"},
+        {[](auto& a) { a.Use("item_add5", 1, 50.0); },
+         "_use",
+         {"String", "int", "double"},
          {"item_add5", 1, 50.0}},
         {[](auto& a) { a.Bonus(30.0, 1); }, "__bonus", {"double", "int"}, {30.0, 1}},
-        {[](auto& a) { a.Bonus("item_bomb", 1, 0.0, 2); }, "__bonus",
-         {"String", "int", "double", "int"}, {"item_bomb", 1, 0.0, 2}},
+        {[](auto& a) { a.Bonus("item_bomb", 1, 0.0, 2); },
+         "__bonus",
+         {"String", "int", "double", "int"},
+         {"item_bomb", 1, 0.0, 2}},
     };
     for (const Case& c : cases)
         c.call(*analytics);
@@ -80,7 +107,7 @@ TEST_F(NativeTest, AnalyticsOperationsReachTheirJavaMethods) {
     EXPECT_EQ(JavaCalls("findNativeComponent:com.pirn.engine.umeng.UMengAppPlugin"), 1);
 }
 
-TEST(AnalyticsMaps, JsonTextKeepsTheMapsOrder) {
+TEST(NativeAnalyticsMaps, JsonTextKeepsTheMapsOrder) {
     using PirnEngine::Native::EventMapJson;
     EXPECT_EQ(EventMapJson({}), "{}");
     EXPECT_EQ(EventMapJson({{"z", "1"}, {"a", "2"}}), "{\"z\":\"1\",\"a\":\"2\"}");
@@ -88,14 +115,37 @@ TEST(AnalyticsMaps, JsonTextKeepsTheMapsOrder) {
 }
 
 TEST_F(NativeTest, AnalyticsWithoutADataFolderIsDroppedQuietly) {
-    auto analytics = std::dynamic_pointer_cast<UMengAppPlugin>(
-        manager->GetNativeComponent("UMengAppPlugin"));
+    auto analytics =
+        std::dynamic_pointer_cast<UMengAppPlugin>(manager->GetNativeComponent("UMengAppPlugin"));
     // A folder where the file should be: the Java side cannot write and says so.
     const auto folder = world.runtime().persistentDataPath();
     std::filesystem::create_directories(folder);
     std::filesystem::create_directory(folder / "analytics.jsonl");
     analytics->StartLevel("level-001");
     EXPECT_TRUE(world.log().Contains("UMengAppPlugin: __startLevel not recorded"));
+}
+
+// What the login module does at start-up, through the module facade: the
+// whole chain from game code to the JSON line on disk.
+class HostBehaviour : public PirnEngine::GBehavior {};
+
+TEST_F(NativeTest, StartUpSignInThroughTheFacadeIsRecorded) {
+    using PirnEngine::HotfixedObject;
+    HotfixedObject::gbehavior = ge::GameObject::Create("Host")->AddComponent<HostBehaviour>();
+    PirnEngine::InternalGobalDefine::nativeManager = manager;
+    auto analytics = std::dynamic_pointer_cast<UMengAppPlugin>(
+        HotfixedObject::GetNativeComponent("UMengAppPlugin"));
+    ASSERT_TRUE(analytics);
+    analytics->Init();
+    analytics->OnProfileSignIn(ge::SystemInfo::deviceUniqueIdentifier());
+    PirnEngine::InternalGobalDefine::Clear();
+    HotfixedObject::gbehavior.Reset();
+
+    const std::vector<json> lines = AnalyticsLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0]["method"], "__init");
+    EXPECT_EQ(lines[1]["method"], "__onProfileSignIn");
+    EXPECT_EQ(lines[1]["args"], json::array({ge::SystemInfo::deviceUniqueIdentifier()}));
 }
 
 }  // namespace

@@ -68,11 +68,17 @@ TEST(JavaBridge, ObjectHandlesConstructCallAndRelease) {
     EXPECT_TRUE(same.Is(builder));
     builder.Call<JavaObject>("append", 3);
     builder.Call<JavaObject>("append", true);
-    EXPECT_EQ(builder.Call<std::string>("toString"), "h\xC3\xA9llo \xF0\x9F\x98\x80" "3true");
+    EXPECT_EQ(builder.Call<std::string>("toString"),
+              "h\xC3\xA9llo \xF0\x9F\x98\x80"
+              "3true");
     EXPECT_EQ(builder.Call<int>("length"), 13);  // UTF-16 units: the emoji is two
     // Invalid UTF-8 arrives as U+FFFD rather than corrupting the Java string.
-    EXPECT_EQ(JavaObject("java.lang.String", "a\xFF" "b").Call<std::string>("toString"),
-              "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(JavaObject("java.lang.String",
+                         "a\xFF"
+                         "b")
+                  .Call<std::string>("toString"),
+              "a\xEF\xBF\xBD"
+              "b");
 
     JavaObject copy = builder;
     builder.Release();
@@ -97,8 +103,7 @@ TEST(JavaBridge, JavaFailuresNameClassMethodAndSignature) {
          [] { JavaClass("java.lang.Integer").CallStatic<int>("parseInt", "forty"); },
          "java.lang.NumberFormatException", "java.lang.Integer", "parseInt",
          "(Ljava/lang/String;)I"},
-        {"missing method",
-         [] { JavaClass("java.lang.Math").CallStatic<double>("max", 1.0, 2); },
+        {"missing method", [] { JavaClass("java.lang.Math").CallStatic<double>("max", 1.0, 2); },
          "java.lang.NoSuchMethodError", "java.lang.Math", "max", "(DI)D"},
         {"missing method with an object result",
          [] { JavaClass("java.lang.System").CallStatic<JavaObject>("nothingHere", "x"); },
@@ -106,7 +111,8 @@ TEST(JavaBridge, JavaFailuresNameClassMethodAndSignature) {
          "(Ljava/lang/String;)L?;"},
         {"instance method throwing",
          [] { JavaObject("java.util.ArrayList").Call<JavaObject>("get", 3); },
-         "java.lang.IndexOutOfBoundsException", "java.util.ArrayList", "get", "(I)Ljava/lang/Object;"},
+         "java.lang.IndexOutOfBoundsException", "java.util.ArrayList", "get",
+         "(I)Ljava/lang/Object;"},
         {"missing field", [] { JavaClass("java.lang.Integer").GetStatic<int>("NOPE"); },
          "java.lang.NoSuchFieldError", "java.lang.Integer", "NOPE", "I"},
         {"missing class", [] { JavaClass("com.pirn.engine.NoSuchThing"); },
@@ -139,15 +145,18 @@ TEST(JavaProxy, JavaCallsReachTheCppMethodOfTheSameName) {
         seen.emplace_back(a, b);
         return a + b;
     });
-    JavaObject numbers = JavaClass("java.util.stream.IntStream").CallStatic<JavaObject>("range", 1, 5);
+    JavaObject numbers =
+        JavaClass("java.util.stream.IntStream").CallStatic<JavaObject>("range", 1, 5);
     EXPECT_EQ(numbers.Call<int>("reduce", 0, add), 10);
     EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{0, 1}, {1, 2}, {3, 3}, {6, 4}}));
 
     // Strings both ways, through a proxy handed to Java as its interface.
     JavaProxy upper("java.util.function.Function");
     upper.On("apply", [](std::string s) { return "<" + s + ">"; });
-    JavaObject optional = JavaClass("java.util.Optional").CallStatic<JavaObject>(
-        "of", JavaObject("java.lang.String", "\xE4\xB8\xAD").As("java.lang.Object"));
+    JavaObject optional =
+        JavaClass("java.util.Optional")
+            .CallStatic<JavaObject>(
+                "of", JavaObject("java.lang.String", "\xE4\xB8\xAD").As("java.lang.Object"));
     JavaObject mapped = optional.Call<JavaObject>("map", upper);
     EXPECT_EQ(mapped.Call<JavaObject>("get").Call<std::string>("toString"), "<\xE4\xB8\xAD>");
     EXPECT_FALSE(upper.object().Call<std::string>("toString").empty());  // answered in Java
@@ -155,8 +164,10 @@ TEST(JavaProxy, JavaCallsReachTheCppMethodOfTheSameName) {
 
 TEST(JavaProxy, CppErrorsAndUnboundMethodsFailTheJavaCaller) {
     JavaProxy failing("java.util.function.IntBinaryOperator");
-    failing.On("applyAsInt", [](int, int) -> int { throw ge::InvalidOperationException("no sums"); });
-    JavaObject numbers = JavaClass("java.util.stream.IntStream").CallStatic<JavaObject>("range", 1, 3);
+    failing.On("applyAsInt",
+               [](int, int) -> int { throw ge::InvalidOperationException("no sums"); });
+    JavaObject numbers =
+        JavaClass("java.util.stream.IntStream").CallStatic<JavaObject>("range", 1, 3);
     try {
         numbers.Call<int>("reduce", 0, failing);
         ADD_FAILURE() << "no error";
@@ -196,6 +207,8 @@ TEST(JavaBridge, ForeignThreadIsAttachedAndDetached) {
                    .CallStatic<JavaObject>("currentThread")
                    .Call<std::string>("getName");
         during = JavaClass("java.lang.Thread").CallStatic<int>("activeCount");
+        // The program's own classes are found from a foreign thread too.
+        JavaClass("com.pirn.engine.Native").CallStatic<int>("callCount", "none");
     });
     worker.join();
     EXPECT_EQ(name.rfind("ge-native-", 0), 0u) << name;

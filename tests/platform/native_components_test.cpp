@@ -116,9 +116,9 @@ TEST_F(NativeTest, ComponentsFailSoftWithoutTheirJavaObject) {
                     .IsNull());
 }
 
-class EmailTest : public NativeTest {
+class NativeEmailTest : public NativeTest {
 protected:
-    EmailTest() {
+    NativeEmailTest() {
         // A stand-in opener that writes the arguments it gets, one a line.
         opener_ = world.folder() / "opener.sh";
         args_ = world.folder() / "opener-args.txt";
@@ -128,7 +128,9 @@ protected:
         std::filesystem::permissions(opener_, std::filesystem::perms::owner_all);
         System().CallStatic<std::string>("setProperty", "pirn.email.opener", opener_.string());
     }
-    ~EmailTest() override { System().CallStatic<std::string>("clearProperty", "pirn.email.opener"); }
+    ~NativeEmailTest() override {
+        System().CallStatic<std::string>("clearProperty", "pirn.email.opener");
+    }
 
     static ge::java::JavaClass System() { return ge::java::JavaClass("java.lang.System"); }
 
@@ -146,7 +148,7 @@ protected:
     std::filesystem::path opener_, args_;
 };
 
-TEST_F(EmailTest, OpensAMailtoUriAsOneArgumentWithoutAShell) {
+TEST_F(NativeEmailTest, OpensAMailtoUriAsOneArgumentWithoutAShell) {
     auto mail = Get<EmailPlugin>(*manager, "EmailPlugin");
     // Shell metacharacters in a valid query would split or background the
     // command if a shell saw them.
@@ -155,7 +157,7 @@ TEST_F(EmailTest, OpensAMailtoUriAsOneArgumentWithoutAShell) {
     EXPECT_EQ(OpenerArgs(), std::vector<std::string>{uri});
 }
 
-TEST_F(EmailTest, RefusesWhatIsNotOnePlainMailtoAddress) {
+TEST_F(NativeEmailTest, RefusesWhatIsNotOnePlainMailtoAddress) {
     auto mail = Get<EmailPlugin>(*manager, "EmailPlugin");
     const char* hostile[] = {
         "mailto:a@b.cd;touch /tmp/pwned",

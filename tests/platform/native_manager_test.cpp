@@ -39,19 +39,25 @@ TEST_F(NativeTest, OnlyTheCreatingRequestCountsAndOneUnloadReleases) {
         std::vector<std::string> loads;
     };
     const Case cases[] = {
-        {"two plain requests", [](NativeManager& m) {
+        {"two plain requests",
+         [](NativeManager& m) {
              m.GetNativeComponent("Counting");
              m.GetNativeComponent("Counting");
          },
-         1, {""}},
+         1,
+         {""}},
         {"a configured request on a fresh registry loads twice",
-         [](NativeManager& m) { m.GetNativeComponent("Counting", "cfg"); }, 1, {"cfg", "cfg"}},
-        {"later configured requests load again, uncounted", [](NativeManager& m) {
+         [](NativeManager& m) { m.GetNativeComponent("Counting", "cfg"); },
+         1,
+         {"cfg", "cfg"}},
+        {"later configured requests load again, uncounted",
+         [](NativeManager& m) {
              m.GetNativeComponent("Counting");
              m.GetNativeComponent("Counting", "a");
              m.GetNativeComponent("Counting", "b");
          },
-         1, {"", "a", "b"}},
+         1,
+         {"", "a", "b"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -105,7 +111,8 @@ TEST_F(NativeTest, RequestErrorsNameTheFullTypeAndRegisterNothing) {
     };
     const Case cases[] = {
         {"Nope", "NativeComponent : PirnEngine.Native.Nope is not exists!"},
-        {"NotAComponent", "NativeComponent : PirnEngine.Native.NotAComponent is not a NativeComponent!"},
+        {"NotAComponent",
+         "NativeComponent : PirnEngine.Native.NotAComponent is not a NativeComponent!"},
     };
     for (const Case& c : cases) {
         try {
@@ -193,7 +200,8 @@ TEST_F(NativeTest, UriEntryChecksLengthAndDecodesUtf8) {
 
     // A listener's own error is caught and logged too.
     manager->UnRegisterUriCallback(listener);
-    manager->RegisterUriCallback([](const nlohmann::json&) { throw ge::ArgumentException("boom"); });
+    manager->RegisterUriCallback(
+        [](const nlohmann::json&) { throw ge::ArgumentException("boom"); });
     world.log().Clear();
     manager->OnUriCallback("{}", 0, 2);
     EXPECT_TRUE(world.log().Contains("uri error: boom"));

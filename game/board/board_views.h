@@ -1,0 +1,59 @@
+#pragma once
+// What the board and its pieces ask of the level's views: the effect
+// players, the floating scores, the aiming line and the launcher's glow. The
+// level's BubbleEffectController, BubbleScoreController, dotted line and
+// launcher implement these; the board holds them and calls nothing else of
+// them, so the board works (and is tested) with any of them missing.
+//
+// Positions are world positions unless said. Main thread only.
+
+#include <vector>
+
+#include "gameengine/core/delegate.h"
+#include "gameengine/core/math.h"
+
+namespace RareDaros::Quillory::Game {
+
+class IBubbleEffectController {
+public:
+    virtual ~IBubbleEffectController() = default;
+    // Plays the pooled effect of `effectType` (EffectType) at a world
+    // position; `isStatic` puts it on the fixed effect layer, else on the
+    // bubble layer that scrolls with the board.
+    virtual void PlayEffect(bool isStatic, int effectType, ge::Vector3 position,
+                            ge::Quaternion localRotation) = 0;
+    // Flies the effect from one world position to another and then calls
+    // `endCallback` once. It must call it also when the effect cannot play,
+    // since the level counts what arrives (a rescued dragon).
+    virtual void PlayEffect(bool isStatic, int effectType, ge::Vector3 fromPosition,
+                            ge::Vector3 toPosition, ge::Action<> endCallback) = 0;
+};
+
+class IBubbleScoreController {
+public:
+    virtual ~IBubbleScoreController() = default;
+    // A floating `score` in the colour `color` (0: any colour) at a world position.
+    virtual void PlayScore(int score, int color, ge::Vector3 position) = 0;
+};
+
+// The dotted aiming line; points in board space.
+class IAimLine {
+public:
+    virtual ~IAimLine() = default;
+    virtual void SetPoints(const std::vector<ge::Vector3>& points) = 0;
+    virtual void Show() = 0;
+    virtual void Hide() = 0;
+    // The colour of the loaded shot (1-5).
+    virtual void SetLineColor(int color) = 0;
+};
+
+// The launcher's glow, which turns with the aim.
+class ILauncherGlow {
+public:
+    virtual ~ILauncherGlow() = default;
+    // Shows the glow turned by `zDegrees` about the view axis.
+    virtual void ShowBubbleParticle(float zDegrees) = 0;
+    virtual void HideBubbleParticle() = 0;
+};
+
+}  // namespace RareDaros::Quillory::Game

@@ -1,0 +1,554 @@
+#include "platform/ad/ad.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include "gameengine/core/game_object.h"
+#include "gameengine/core/log.h"
+#include "gameengine/core/runtime.h"
+
+namespace Travik::Ad {
+
+using ge::Log;
+namespace sdk = ge::ads;
+
+std::vector<std::string> GoogleAds::testDeviceIds;
+
+void GoogleAdsExtension::AddTestDeviceIds(sdk::AdRequest::Builder& builder,
+                                          const std::vector<std::string>& testDeviceIds) {
+    for (const auto& id : testDeviceIds)
+        builder.AddTestDevice(id);
+}
+
+namespace {
+
+sdk::AdRequest NewRequest() {
+    sdk::AdRequest::Builder builder;
+    GoogleAdsExtension::AddTestDeviceIds(builder, GoogleAds::testDeviceIds);
+    return builder.Build();
+}
+
+// Raised after the driver's lock is released, so a handler may call back
+// into the driver or wait on another thread that does.
+void Raise(const Callback& cb) {
+    cb.Invoke();
+}
+
+}  // namespace
+
+// ---- banner driver
+
+GoogleAdsBanner::GoogleAdsBanner(std::vector<std::string> adUnitIds, sdk::AdSize size,
+                                 sdk::AdPosition position)
+    : m_adUnitIds(std::move(adUnitIds)), m_position(position), m_size(size) {
+    for (const auto& id : m_adUnitIds) {
+        auto view = std::make_shared<sdk::BannerView>(id, m_size, m_position);
+        view->OnAdLoaded = [this] {
+            Log::Info("HandleAdLoaded event received");
+            Raise(OnAdLoaded);
+        };
+        view->OnAdFailedToLoad = [this](const std::string& m) { HandleFailedToLoad(m); };
+        view->OnAdOpening = [this] {
+            Log::Info("HandleAdOpened event received");
+            Raise(OnAdOpened);
+        };
+        view->OnAdClosed = [this] {
+            Log::Info("HandleAdClosed event received");
+            Raise(OnAdClosed);
+        };
+        view->OnAdLeavingApplication = [this] {
+            Log::Info("HandleAdLeavingApplication event received");
+            Raise(OnAdLeavingApplication);
+        };
+        m_bannerViews.push_back(view);
+        view->Hide();
+    }
+}
+
+GoogleAdsBanner::~GoogleAdsBanner() {
+    for (auto& v : m_bannerViews)
+        v->Detach();
+}
+
+void GoogleAdsBanner::Load() {
+    std::shared_ptr<sdk::BannerView> first;
+    {
+        std::lock_guard lock(mutex_);
+        // Never cleared: a banner loads once per run, by design.
+        if (m_isLoading || m_bannerViews.empty())
+            return;
+        m_requestIdIndex = 0;
+        m_isLoading = true;
+        first = m_bannerViews[0];
+    }
+    first->LoadAd(NewRequest());
+}
+
+void GoogleAdsBanner::HandleFailedToLoad(const std::string& message) {
+    Log::Info("HandleAdFailedToLoad event received with message: " + message);
+    std::shared_ptr<sdk::BannerView> next;
+    {
+        std::lock_guard lock(mutex_);
+        if (m_requestIdIndex + 1 < static_cast<int>(m_bannerViews.size()))
+            next = m_bannerViews[static_cast<size_t>(++m_requestIdIndex)];
+    }
+    if (next)
+        next->LoadAd(NewRequest());
+    else
+        Raise(OnAdFailedToLoad);
+}
+
+void GoogleAdsBanner::Show() {
+    std::lock_guard lock(mutex_);
+    if (m_showBannerView || m_bannerViews.empty())
+        return;
+    m_showBannerView = m_bannerViews[static_cast<size_t>(m_requestIdIndex)];
+    m_showBannerView->Show();
+}
+
+void GoogleAdsBanner::Hide() {
+    std::lock_guard lock(mutex_);
+    if (!m_showBannerView)
+        return;
+    m_showBannerView->Hide();
+    m_showBannerView.reset();
+}
+
+bool GoogleAdsBanner::HasShownView() const {
+    std::lock_guard lock(mutex_);
+    return m_showBannerView != nullptr;
+}
+
+int GoogleAdsBanner::requestIdIndex() const {
+    std::lock_guard lock(mutex_);
+    return m_requestIdIndex;
+}
+
+// ---- interstitial driver
+
+GoogleAdsInterstitial::GoogleAdsInterstitial(std::vector<std::string> adUnitIds)
+    : m_adUnitIds(std::move(adUnitIds)), m_interstitialAds(m_adUnitIds.size()) {}
+
+GoogleAdsInterstitial::~GoogleAdsInterstitial() {
+    for (auto& ad : m_interstitialAds)
+        if (ad)
+            ad->Detach();
+}
+
+bool GoogleAdsInterstitial::IsLoad() const {
+    std::lock_guard lock(mutex_);
+    return std::any_of(m_interstitialAds.begin(), m_interstitialAds.end(),
+                       [](const auto& ad) { return ad && ad->IsLoaded(); });
+}
+
+int GoogleAdsInterstitial::showingIndex() const {
+    std::lock_guard lock(mutex_);
+    return m_showingAdUnitIdIndex;
+}
+
+void GoogleAdsInterstitial::Load() {
+    int loadedNow = 0;
+    {
+        std::lock_guard lock(mutex_);
+        if (m_isLoading) {
+            m_needLoadCallback = true;
+            return;
+        }
+        m_isLoading = true;
+        m_needLoadCallback = true;
+        m_loadOverCount = 0;
+        for (size_t i = 0; i < m_adUnitIds.size(); ++i) {
+            auto& ad = m_interstitialAds[i];
+            if (ad && ad->IsLoaded()) {
+                m_needLoadCallback = false;
+                ++m_loadOverCount;
+                ++loadedNow;
+                continue;
+            }
+            if (!ad) {
+                ad = std::make_shared<sdk::InterstitialAd>(m_adUnitIds[i]);
+                ad->OnAdLoaded = [this] { HandleLoaded(); };
+                ad->OnAdFailedToLoad = [this](const std::string& m) { HandleFailedToLoad(m); };
+                ad->OnAdOpening = [] { Log::Info("HandleInterstitialAdOpened event received"); };
+                ad->OnAdClosed = [this] { HandleClosed(); };
+                ad->OnAdLeavingApplication = [] {
+                    Log::Info("HandleInterstitialAdLeavingApplication event received");
+                };
+            }
+            ad->LoadAd(NewRequest());
+        }
+    }
+    for (int i = 0; i < loadedNow; ++i)
+        Raise(OnAdLoaded);
+}
+
+void GoogleAdsInterstitial::HandleLoaded() {
+    Log::Info("HandleInterstitialAdLoaded event received");
+    bool report = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (++m_loadOverCount == static_cast<int>(m_adUnitIds.size()))
+            m_isLoading = false;
+        report = m_needLoadCallback;
+        m_needLoadCallback = false;
+    }
+    if (report)
+        Raise(OnAdLoaded);
+}
+
+void GoogleAdsInterstitial::HandleFailedToLoad(const std::string& message) {
+    Log::Info("HandleInterstitialAdFailedToReceiveAd event received with message: " + message);
+    bool report = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (++m_loadOverCount == static_cast<int>(m_adUnitIds.size())) {
+            m_isLoading = false;
+            report = m_needLoadCallback;
+        }
+    }
+    if (report)
+        Raise(OnAdFailedToLoad);
+}
+
+void GoogleAdsInterstitial::Show() {
+    std::lock_guard lock(mutex_);
+    if (m_showingAdUnitIdIndex != -1) {
+        Log::Info("there has one video been shown.");
+        return;
+    }
+    for (size_t i = 0; i < m_interstitialAds.size(); ++i) {
+        if (m_interstitialAds[i] && m_interstitialAds[i]->IsLoaded()) {
+            m_showingAdUnitIdIndex = static_cast<int>(i);
+            m_interstitialAds[i]->Show();
+            return;
+        }
+    }
+}
+
+void GoogleAdsInterstitial::HandleClosed() {
+    Log::Info("HandleInterstitialAdClosed event received");
+    std::shared_ptr<sdk::InterstitialAd> closed;
+    {
+        std::lock_guard lock(mutex_);
+        if (m_showingAdUnitIdIndex >= 0) {
+            closed = std::move(m_interstitialAds[static_cast<size_t>(m_showingAdUnitIdIndex)]);
+            m_interstitialAds[static_cast<size_t>(m_showingAdUnitIdIndex)].reset();
+        }
+        m_showingAdUnitIdIndex = -1;
+    }
+    Raise(OnAdClosed);
+    if (closed)
+        closed->Destroy();
+}
+
+// ---- rewarded-video driver
+
+GoogleAdsVideo::GoogleAdsVideo(std::vector<std::string> adUnitIds)
+    : m_adUnitIds(std::move(adUnitIds)), m_rewardedAds(m_adUnitIds.size()) {}
+
+GoogleAdsVideo::~GoogleAdsVideo() {
+    for (auto& ad : m_rewardedAds)
+        if (ad)
+            ad->Detach();
+}
+
+bool GoogleAdsVideo::IsLoad() const {
+    std::lock_guard lock(mutex_);
+    return std::any_of(m_rewardedAds.begin(), m_rewardedAds.end(),
+                       [](const auto& ad) { return ad && ad->IsLoaded(); });
+}
+
+int GoogleAdsVideo::showingIndex() const {
+    std::lock_guard lock(mutex_);
+    return m_showingAdUnitIdIndex;
+}
+
+void GoogleAdsVideo::Load() {
+    int loadedNow = 0;
+    {
+        std::lock_guard lock(mutex_);
+        if (m_isLoading) {
+            m_needLoadCallback = true;
+            return;
+        }
+        m_isLoading = true;
+        m_needLoadCallback = true;
+        m_loadOverCount = 0;
+        for (size_t i = 0; i < m_adUnitIds.size(); ++i) {
+            auto& ad = m_rewardedAds[i];
+            if (ad && ad->IsLoaded()) {
+                m_needLoadCallback = false;
+                ++m_loadOverCount;
+                ++loadedNow;
+                continue;
+            }
+            if (!ad) {
+                ad = std::make_shared<sdk::RewardedAd>(m_adUnitIds[i]);
+                ad->OnAdLoaded = [this] { HandleLoaded(); };
+                ad->OnAdFailedToLoad = [this](const std::string& m) { HandleFailedToLoad(m); };
+                ad->OnAdOpening = [this] { HandleOpening(); };
+                ad->OnAdFailedToShow = [this](const std::string& m) { HandleFailedToShow(m); };
+                ad->OnUserEarnedReward = [this](const std::string& type, double amount) {
+                    HandleRewarded(type, amount);
+                };
+                ad->OnAdClosed = [this] { HandleClosed(); };
+            }
+            ad->LoadAd(NewRequest());
+        }
+    }
+    for (int i = 0; i < loadedNow; ++i)
+        Raise(OnAdLoaded);
+}
+
+void GoogleAdsVideo::HandleLoaded() {
+    Log::Info("HandleRewardedAdLoaded event received");
+    bool report = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (++m_loadOverCount == static_cast<int>(m_adUnitIds.size()))
+            m_isLoading = false;
+        report = m_needLoadCallback;
+        m_needLoadCallback = false;
+    }
+    if (report)
+        Raise(OnAdLoaded);
+}
+
+void GoogleAdsVideo::HandleFailedToLoad(const std::string& message) {
+    Log::Info("HandleRewardedAdFailedToLoad event received with message: " + message);
+    bool report = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (++m_loadOverCount == static_cast<int>(m_adUnitIds.size())) {
+            m_isLoading = false;
+            report = m_needLoadCallback;
+        }
+    }
+    if (report)
+        Raise(OnAdFailedToLoad);
+}
+
+void GoogleAdsVideo::Show() {
+    std::lock_guard lock(mutex_);
+    if (m_showingAdUnitIdIndex != -1) {
+        Log::Info("there has one video been shown.");
+        return;
+    }
+    for (size_t i = 0; i < m_rewardedAds.size(); ++i) {
+        if (m_rewardedAds[i] && m_rewardedAds[i]->IsLoaded()) {
+            m_showingAdUnitIdIndex = static_cast<int>(i);
+            m_rewardedAds[i]->Show();
+            return;
+        }
+    }
+}
+
+void GoogleAdsVideo::HandleOpening() {
+    Log::Info("HandleRewardedAdOpening event received");
+    std::lock_guard lock(mutex_);
+    m_hasReward = false;
+}
+
+void GoogleAdsVideo::HandleRewarded(const std::string& type, double amount) {
+    std::ostringstream line;
+    line << "HandleRewardedAdRewarded event received for " << amount << " " << type;
+    Log::Info(line.str());
+    std::lock_guard lock(mutex_);
+    m_hasReward = true;
+}
+
+void GoogleAdsVideo::HandleFailedToShow(const std::string& message) {
+    Log::Info("HandleRewardedAdFailedToShow event received with message: " + message);
+    {
+        std::lock_guard lock(mutex_);
+        m_showingAdUnitIdIndex = -1;
+    }
+    Raise(OnAdClosedWithoutReward);
+}
+
+void GoogleAdsVideo::HandleClosed() {
+    Log::Info("HandleRewardedAdClosed event received");
+    bool rewarded = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (m_showingAdUnitIdIndex >= 0)
+            m_rewardedAds[static_cast<size_t>(m_showingAdUnitIdIndex)].reset();
+        m_showingAdUnitIdIndex = -1;
+        rewarded = m_hasReward;
+    }
+    Raise(rewarded ? OnAdClosedWithReward : OnAdClosedWithoutReward);
+}
+
+// ---- slots
+
+namespace {
+constexpr const char* kInitedTwice = "Googleads is inited ,can not init again.";
+
+// The slot's handler: its log line, then its own callback.
+template <class F>
+ge::Action<> Handler(const char* line, F raise) {
+    return ge::Action<>([line, raise] {
+        if (line)
+            Log::Info(line);
+        raise();
+    });
+}
+}  // namespace
+
+void AdsBanner::InitGoogleIds(const std::vector<std::string>& adUnitIds, sdk::AdSize adsize,
+                              sdk::AdPosition adPosition) {
+    if (m_googleAdsBanner) {
+        Log::Info(kInitedTwice);
+        return;
+    }
+    m_googleAdsBanner = std::make_unique<GoogleAdsBanner>(adUnitIds, adsize, adPosition);
+    auto& d = *m_googleAdsBanner;
+    d.OnAdLoaded += Handler("HandleAdLoaded event received", [this] {
+        isLoad_ = true;
+        OnAdLoaded.Invoke();
+    });
+    d.OnAdFailedToLoad +=
+        Handler("HandleFailedToReceiveAd event received", [this] { OnAdFailedToLoad.Invoke(); });
+    d.OnAdOpened += Handler("HandleAdOpened event received", [this] { OnAdOpened.Invoke(); });
+    d.OnAdClosed += Handler("HandleAdClosed event received", [this] { OnAdClosed.Invoke(); });
+    d.OnAdLeavingApplication += Handler("HandleAdLeavingApplication event received",
+                                        [this] { OnAdLeavingApplication.Invoke(); });
+}
+
+void AdsBanner::Load() {
+    if (!IsLoad())
+        m_googleAdsBanner->Load();
+}
+
+void AdsBanner::Show() {
+    if (IsLoad()) {
+        Log::Info("ad banner show");
+        m_googleAdsBanner->Show();
+    } else {
+        Log::Info("ad banner is not loaded,can not show");
+    }
+}
+
+void AdsBanner::Hide() {
+    if (m_googleAdsBanner->HasShownView())
+        m_googleAdsBanner->Hide();
+}
+
+void AdsIntersitial::InitGoogleIds(const std::vector<std::string>& adUnitIds) {
+    if (m_googleAdsInterstitial) {
+        Log::Info(kInitedTwice);
+        return;
+    }
+    m_googleAdsInterstitial = std::make_unique<GoogleAdsInterstitial>(adUnitIds);
+    auto& d = *m_googleAdsInterstitial;
+    d.OnAdLoaded += Handler("HandleAdLoaded event received", [this] { OnAdLoaded.Invoke(); });
+    d.OnAdFailedToLoad +=
+        Handler("HandleFailedToReceiveAd event received", [this] { OnAdFailedToLoad.Invoke(); });
+    d.OnAdOpened += Handler("HandleAdOpened event received", [this] { OnAdOpened.Invoke(); });
+    d.OnAdClosed += Handler("HandleAdClosed event received", [this] { OnAdClosed.Invoke(); });
+    d.OnAdLeavingApplication += Handler(nullptr, [] {});
+}
+
+bool AdsIntersitial::IsLoad() const {
+    return m_googleAdsInterstitial->IsLoad();
+}
+
+void AdsIntersitial::Load() {
+    if (!IsLoad())
+        m_googleAdsInterstitial->Load();
+}
+
+void AdsIntersitial::Show() {
+    if (IsLoad()) {
+        Log::Info("ad interstitial show");
+        m_googleAdsInterstitial->Show();
+    } else {
+        Log::Info("ad interstitial is not loaded,can not show");
+    }
+}
+
+void AdsVideo::InitGoogleIds(const std::vector<std::string>& adUnitIds) {
+    if (m_googleAdsVideo) {
+        Log::Info(kInitedTwice);
+        return;
+    }
+    m_googleAdsVideo = std::make_unique<GoogleAdsVideo>(adUnitIds);
+    auto& d = *m_googleAdsVideo;
+    d.OnAdLoaded += Handler("HandleAdLoaded event received", [this] { OnAdLoaded.Invoke(); });
+    d.OnAdFailedToLoad +=
+        Handler("HandleFailedToReceiveAd event received", [this] { OnAdFailedToLoad.Invoke(); });
+    d.OnAdClosedWithReward +=
+        Handler("HandleAdClosed event received", [this] { OnAdClosedWithReward.Invoke(); });
+    d.OnAdClosedWithoutReward +=
+        Handler("HandleAdClosed event received", [this] { OnAdClosedWithoutReward.Invoke(); });
+}
+
+bool AdsVideo::IsLoad() const {
+    return m_googleAdsVideo->IsLoad();
+}
+
+void AdsVideo::Load() {
+    if (!IsLoad())
+        m_googleAdsVideo->Load();
+}
+
+void AdsVideo::Show() {
+    if (IsLoad()) {
+        Log::Info("ad video show");
+        m_googleAdsVideo->Show();
+    } else {
+        Log::Info("ad video is not loaded,can not show");
+    }
+}
+
+// ---- manager
+
+ge::Handle<AdManager> AdManager::m_instance;
+
+AdManager* AdManager::Instance() {
+    if (!m_instance) {
+        ge::GameObject* go = ge::GameObject::Create("AdManager");
+        m_instance = go->AddComponent<AdManager>();
+        ge::Runtime::Require().DontDestroyOnLoad(go);
+    }
+    return m_instance.get();
+}
+
+void AdManager::InitGoogleAds(const std::string& appId) {
+    sdk::Sdk::Initialize(appId);
+}
+
+void AdManager::AddGoogleTestDevice(const std::string& deviceId) {
+    auto& ids = GoogleAds::testDeviceIds;
+    if (std::find(ids.begin(), ids.end(), deviceId) == ids.end())
+        ids.push_back(deviceId);
+}
+
+template <class Map>
+static auto* SlotOf(Map& map, const std::string& name) {
+    auto& slot = map[name];
+    if (!slot)
+        slot = std::make_unique<typename Map::mapped_type::element_type>();
+    return slot.get();
+}
+
+AdsBanner* AdManager::GetAdsBanner(const std::string& n) {
+    return SlotOf(m_adsBannerDict, n);
+}
+AdsIntersitial* AdManager::GetAdsInterstitial(const std::string& n) {
+    return SlotOf(m_adsInterstitialDict, n);
+}
+AdsVideo* AdManager::GetAdsVideo(const std::string& n) {
+    return SlotOf(m_adsVideoDict, n);
+}
+
+void AdManager::OnDestroy() {
+    if (m_instance.Is(this))
+        m_instance.Reset();
+    // Drivers detach their ads as they go, so nothing in flight lands here.
+    m_adsBannerDict.clear();
+    m_adsInterstitialDict.clear();
+    m_adsVideoDict.clear();
+}
+
+}  // namespace Travik::Ad
