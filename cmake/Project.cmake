@@ -56,12 +56,13 @@ endfunction()
 # One GoogleTest binary per folder of tests/. LABELS threaded marks binaries
 # that run again under ThreadSanitizer.
 function(ql_test_folder name)
-  cmake_parse_arguments(ARG "THREADED" "DIR" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "THREADED" "DIR" "LIBS;EXTRA" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIR}/*.cpp)
   if(NOT srcs)
     return()
   endif()
-  add_executable(${name} ${srcs})
+  # EXTRA: sources shared with another test folder (stand-ins of higher layers).
+  add_executable(${name} ${srcs} ${ARG_EXTRA})
   target_compile_options(${name} PRIVATE ${QL_WARNINGS} ${QL_FLOAT})
   ql_link_whole(${name} ${ARG_LIBS})
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock)

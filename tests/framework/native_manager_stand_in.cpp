@@ -1,4 +1,4 @@
-// The framework's tests start the engine without the platform layer, where
+// The framework's and UI's tests start the engine without the platform layer, where
 // the real native manager lives. This stand-in takes its registered name in
 // this binary only: it keeps the pause and resume callbacks the engine runs,
 // a clipboard of its own, and has no components.

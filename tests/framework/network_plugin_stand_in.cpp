@@ -1,4 +1,4 @@
-// The framework's tests start the engine without the net layer, where the
+// The framework's and UI's tests start the engine without the net layer, where the
 // real network plug-in lives. This stand-in takes its registered name in this
 // binary only: it loads and does nothing else.
 
