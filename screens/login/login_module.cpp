@@ -1,0 +1,36 @@
+#include "screens/login/login_module.h"
+
+#include "gameengine/core/api.h"
+#include "gameengine/core/class_registry.h"
+#include "gameengine/core/log.h"
+#include "platform/native/splash_plugin.h"
+#include "platform/native/umeng_app_plugin.h"
+
+namespace RareDaros::Quillory::Login {
+
+GE_REGISTER(LoginModule, "RareDaros.Quillory.Login.LoginModule").Implements("PirnEngine.IModule");
+
+ge::Routine LoginModule::Onload(const PirnEngine::EventMessagePtr&) {
+    co_return;
+}
+
+void LoginModule::OnUnload(const PirnEngine::EventMessagePtr&) {}
+
+void LoginModule::OnAwake(const PirnEngine::EventMessagePtr&) {}
+
+void LoginModule::OnWakeUp(const PirnEngine::EventMessagePtr&) {
+    using namespace PirnEngine::Native;
+    if (auto analytics =
+            std::dynamic_pointer_cast<UMengAppPlugin>(GetNativeComponent("UMengAppPlugin"))) {
+        analytics->Init();
+        analytics->OnProfileSignIn(ge::SystemInfo::deviceUniqueIdentifier());
+    }
+    if (auto splash = std::dynamic_pointer_cast<SplashPlugin>(GetNativeComponent("SplashPlugin"))) {
+        splash->HideSplash();
+    }
+    ge::Log::Info("Login: woken");
+}
+
+void LoginModule::OnSleep(const PirnEngine::EventMessagePtr&) {}
+
+}  // namespace RareDaros::Quillory::Login
