@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <utility>
 
 #include "gameengine/core/game_object.h"
 #include "gameengine/core/log.h"
@@ -126,6 +127,42 @@ int GoogleAdsBanner::requestIdIndex() const {
 
 // ---- interstitial driver
 
+namespace {
+
+// The load pass the interstitial and rewarded drivers share: a unit that
+// loads reports once a pass; a failure reports only when it ends the pass.
+// Both are called under the driver's lock and return whether to report.
+bool CountLoaded(int& loadOverCount, bool& isLoading, bool& needLoadCallback, size_t units) {
+    if (++loadOverCount == static_cast<int>(units))
+        isLoading = false;
+    return std::exchange(needLoadCallback, false);
+}
+
+bool CountFailed(int& loadOverCount, bool& isLoading, bool needLoadCallback, size_t units) {
+    if (++loadOverCount != static_cast<int>(units))
+        return false;
+    isLoading = false;
+    return needLoadCallback;
+}
+
+// Shows the first loaded ad unless one of the driver's ads is on screen.
+template <class AdPtr>
+void ShowFirstLoaded(const std::vector<AdPtr>& ads, int& showingIndex) {
+    if (showingIndex != -1) {
+        Log::Info("there has one video been shown.");
+        return;
+    }
+    for (size_t i = 0; i < ads.size(); ++i) {
+        if (ads[i] && ads[i]->IsLoaded()) {
+            showingIndex = static_cast<int>(i);
+            ads[i]->Show();
+            return;
+        }
+    }
+}
+
+}  // namespace
+
 GoogleAdsInterstitial::GoogleAdsInterstitial(std::vector<std::string> adUnitIds)
     : m_adUnitIds(std::move(adUnitIds)), m_interstitialAds(m_adUnitIds.size()) {}
 
@@ -184,13 +221,10 @@ void GoogleAdsInterstitial::Load() {
 
 void GoogleAdsInterstitial::HandleLoaded() {
     Log::Info("HandleInterstitialAdLoaded event received");
-    bool report = false;
+    bool report;
     {
         std::lock_guard lock(mutex_);
-        if (++m_loadOverCount == static_cast<int>(m_adUnitIds.size()))
-            m_isLoading = false;
-        report = m_needLoadCallback;
-        m_needLoadCallback = false;
+        report = CountLoaded(m_loadOverCount, m_isLoading, m_needLoadCallback, m_adUnitIds.size());
     }
     if (report)
         Raise(OnAdLoaded);
@@ -198,13 +232,10 @@ void GoogleAdsInterstitial::HandleLoaded() {
 
 void GoogleAdsInterstitial::HandleFailedToLoad(const std::string& message) {
     Log::Info("HandleInterstitialAdFailedToReceiveAd event received with message: " + message);
-    bool report = false;
+    bool report;
     {
         std::lock_guard lock(mutex_);
-        if (++m_loadOverCount == static_cast<int>(m_adUnitIds.size())) {
-            m_isLoading = false;
-            report = m_needLoadCallback;
-        }
+        report = CountFailed(m_loadOverCount, m_isLoading, m_needLoadCallback, m_adUnitIds.size());
     }
     if (report)
         Raise(OnAdFailedToLoad);
@@ -212,17 +243,7 @@ void GoogleAdsInterstitial::HandleFailedToLoad(const std::string& message) {
 
 void GoogleAdsInterstitial::Show() {
     std::lock_guard lock(mutex_);
-    if (m_showingAdUnitIdIndex != -1) {
-        Log::Info("there has one video been shown.");
-        return;
-    }
-    for (size_t i = 0; i < m_interstitialAds.size(); ++i) {
-        if (m_interstitialAds[i] && m_interstitialAds[i]->IsLoaded()) {
-            m_showingAdUnitIdIndex = static_cast<int>(i);
-            m_interstitialAds[i]->Show();
-            return;
-        }
-    }
+    ShowFirstLoaded(m_interstitialAds, m_showingAdUnitIdIndex);
 }
 
 void GoogleAdsInterstitial::HandleClosed() {
@@ -302,13 +323,10 @@ void GoogleAdsVideo::Load() {
 
 void GoogleAdsVideo::HandleLoaded() {
     Log::Info("HandleRewardedAdLoaded event received");
-    bool report = false;
+    bool report;
     {
         std::lock_guard lock(mutex_);
-        if (++m_loadOverCount == static_cast<int>(m_adUnitIds.size()))
-            m_isLoading = false;
-        report = m_needLoadCallback;
-        m_needLoadCallback = false;
+        report = CountLoaded(m_loadOverCount, m_isLoading, m_needLoadCallback, m_adUnitIds.size());
     }
     if (report)
         Raise(OnAdLoaded);
@@ -316,13 +334,10 @@ void GoogleAdsVideo::HandleLoaded() {
 
 void GoogleAdsVideo::HandleFailedToLoad(const std::string& message) {
     Log::Info("HandleRewardedAdFailedToLoad event received with message: " + message);
-    bool report = false;
+    bool report;
     {
         std::lock_guard lock(mutex_);
-        if (++m_loadOverCount == static_cast<int>(m_adUnitIds.size())) {
-            m_isLoading = false;
-            report = m_needLoadCallback;
-        }
+        report = CountFailed(m_loadOverCount, m_isLoading, m_needLoadCallback, m_adUnitIds.size());
     }
     if (report)
         Raise(OnAdFailedToLoad);
@@ -330,17 +345,7 @@ void GoogleAdsVideo::HandleFailedToLoad(const std::string& message) {
 
 void GoogleAdsVideo::Show() {
     std::lock_guard lock(mutex_);
-    if (m_showingAdUnitIdIndex != -1) {
-        Log::Info("there has one video been shown.");
-        return;
-    }
-    for (size_t i = 0; i < m_rewardedAds.size(); ++i) {
-        if (m_rewardedAds[i] && m_rewardedAds[i]->IsLoaded()) {
-            m_showingAdUnitIdIndex = static_cast<int>(i);
-            m_rewardedAds[i]->Show();
-            return;
-        }
-    }
+    ShowFirstLoaded(m_rewardedAds, m_showingAdUnitIdIndex);
 }
 
 void GoogleAdsVideo::HandleOpening() {
