@@ -124,6 +124,19 @@ std::unique_ptr<Scene> BuildScene(Runtime& rt, const std::string& name,
     return scene;
 }
 
+// The file of a scene named by a plain name; a missing scene or a name that
+// is a path is an error naming it.
+std::filesystem::path SceneFileOrThrow(Runtime& rt, const std::string& name) {
+    auto path = rt.ScenePath(name);
+    std::error_code ec;
+    if (name.empty() || name.find('/') != std::string::npos ||
+        name.find("..") != std::string::npos || !std::filesystem::is_regular_file(path, ec)) {
+        throw ArgumentException("Scene '" + name + "' couldn't be loaded: no scene file " +
+                                path.string());
+    }
+    return path;
+}
+
 }  // namespace
 
 GameObject* SceneLoader::BuildNode(const pugi::xml_node& node, Scene& scene, Transform* parent,
@@ -202,13 +215,7 @@ void BuildElement(const pugi::xml_node& child, GameObject& node, const std::stri
 }  // namespace
 
 std::unique_ptr<Scene> SceneLoader::Load(Runtime& rt, const std::string& name) {
-    auto path = rt.ScenePath(name);
-    std::error_code ec;
-    if (name.empty() || name.find('/') != std::string::npos ||
-        name.find("..") != std::string::npos || !std::filesystem::is_regular_file(path, ec)) {
-        throw ArgumentException("Scene '" + name + "' couldn't be loaded: no scene file " +
-                                path.string());
-    }
+    const auto path = SceneFileOrThrow(rt, name);
     std::string text = ReadFileLimited(path);
     pugi::xml_document doc;
     ParseDocument(doc, text, path.string());
@@ -218,13 +225,7 @@ std::unique_ptr<Scene> SceneLoader::Load(Runtime& rt, const std::string& name) {
 
 void SceneLoader::LoadAsync(Runtime& rt, const std::string& name,
                             std::function<void(std::unique_ptr<Scene>)> done) {
-    auto path = rt.ScenePath(name);
-    std::error_code ec;
-    if (name.empty() || name.find('/') != std::string::npos ||
-        name.find("..") != std::string::npos || !std::filesystem::is_regular_file(path, ec)) {
-        throw ArgumentException("Scene '" + name + "' couldn't be loaded: no scene file " +
-                                path.string());
-    }
+    const auto path = SceneFileOrThrow(rt, name);
     Runtime* target = &rt;
     // The runtime joins its workers before it goes, so target outlives the job.
     rt.RunInBackground([target, name, path, done = std::move(done)]() mutable {
