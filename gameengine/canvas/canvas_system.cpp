@@ -7,6 +7,7 @@
 #include "gameengine/canvas/canvas.h"
 #include "gameengine/canvas/canvas_group.h"
 #include "gameengine/canvas/canvas_scaler.h"
+#include "gameengine/canvas/canvas_update.h"
 #include "gameengine/canvas/graphic.h"
 #include "gameengine/canvas/layout.h"
 #include "gameengine/canvas/mask.h"
@@ -279,7 +280,8 @@ void CanvasSystem::PerformUpdate() {
                 scaler->Handle();
             PlaceRoot(*c);
         }
-        LayoutRebuilder::RebuildPending(*rt_);
+        CanvasUpdateRegistry::PerformLayoutUpdate(
+            *rt_, [this] { LayoutRebuilder::RebuildPending(*rt_); });
     } catch (...) {
         updating_ = false;
         throw;

@@ -1,5 +1,7 @@
 #include "gameengine/canvas/rect_transform.h"
 
+#include <limits>
+
 #include "gameengine/assets/properties.h"
 #include "gameengine/canvas/canvas_system.h"
 #include "gameengine/core/game_object.h"
@@ -323,6 +325,20 @@ Rect RectTransformUtility::ScreenRect(const RectTransform* rect, const Camera* c
         y1 = std::max(y1, s.y);
     }
     return {x0, y0, x1 - x0, y1 - y0};
+}
+
+Rect RectTransformUtility::RelativeBounds(const Transform* space, const RectTransform* rect) {
+    if (!space || !rect)
+        return {};
+    const Matrix4x4 toSpace = space->worldToLocalMatrix();
+    Vector2 lo(std::numeric_limits<float>::max(), std::numeric_limits<float>::max());
+    Vector2 hi(std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest());
+    for (const Vector3& w : rect->GetWorldCorners()) {
+        Vector3 p = toSpace.MultiplyPoint(w);
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+    }
+    return {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
 }
 
 }  // namespace ge

@@ -125,6 +125,9 @@ public:
     static Vector2 WorldToScreenPoint(const Camera* camera, Vector3 worldPoint);
     // The screen-space bounding box of the rect's corners.
     static Rect ScreenRect(const RectTransform* rect, const Camera* camera);
+    // The box spanning the rect's world corners seen in `space`'s local
+    // coordinates (x/y; scroll views measure their content in their view).
+    static Rect RelativeBounds(const Transform* space, const RectTransform* rect);
 };
 
 }  // namespace ge

@@ -167,16 +167,8 @@ ScrollRect::Bounds ScrollRect::ContentBoundsInView() const {
     RectTransform* view = viewRect();
     if (!c || !view)
         return {};
-    auto corners = c->GetWorldCorners();
-    Matrix4x4 toView = view->worldToLocalMatrix();
-    Vector2 lo(std::numeric_limits<float>::max(), std::numeric_limits<float>::max());
-    Vector2 hi(std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest());
-    for (const Vector3& w : corners) {
-        Vector3 p = toView.MultiplyPoint(w);
-        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
-        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
-    }
-    return {lo, hi};
+    Rect r = RectTransformUtility::RelativeBounds(view, c);
+    return {Vector2(r.xMin(), r.yMin()), Vector2(r.xMax(), r.yMax())};
 }
 
 void ScrollRect::UpdateBounds() const {

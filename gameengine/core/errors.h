@@ -44,6 +44,21 @@ private:
     std::string paramName_;
 };
 
+// An index outside a collection.
+class ArgumentOutOfRangeException : public ArgumentException {
+public:
+    explicit ArgumentOutOfRangeException(std::string paramName)
+        : ArgumentException(
+              "Index was out of range. Must be non-negative and less than the size of the "
+              "collection. (Parameter '" +
+              paramName + "')"),
+          paramName_(std::move(paramName)) {}
+    const std::string& paramName() const { return paramName_; }
+
+private:
+    std::string paramName_;
+};
+
 class DuplicateKeyException : public ArgumentException {
 public:
     DuplicateKeyException()
