@@ -145,6 +145,50 @@ bool CountFailed(int& loadOverCount, bool& isLoading, bool needLoadCallback, siz
     return needLoadCallback;
 }
 
+template <class AdPtr>
+bool AnyLoaded(const std::vector<AdPtr>& ads) {
+    return std::any_of(ads.begin(), ads.end(), [](const auto& ad) { return ad && ad->IsLoaded(); });
+}
+
+// A driver that dies before its ads tells them to stop calling it.
+template <class AdPtr>
+void DetachAll(std::vector<AdPtr>& ads) {
+    for (auto& ad : ads)
+        if (ad)
+            ad->Detach();
+}
+
+// Opens a load pass under the driver's lock: units already loaded count as
+// over at once, the others are made (by `make`, which wires their events)
+// when missing and asked to load. Returns how many units were loaded
+// already, to be reported after the lock is let go; a pass already under
+// way only asks for its report and returns 0.
+template <class AdPtr, class Make>
+int OpenLoadPass(const std::vector<std::string>& unitIds, std::vector<AdPtr>& ads, bool& isLoading,
+                 bool& needLoadCallback, int& loadOverCount, Make make) {
+    if (isLoading) {
+        needLoadCallback = true;
+        return 0;
+    }
+    isLoading = true;
+    needLoadCallback = true;
+    loadOverCount = 0;
+    int loadedNow = 0;
+    for (size_t i = 0; i < unitIds.size(); ++i) {
+        auto& ad = ads[i];
+        if (ad && ad->IsLoaded()) {
+            needLoadCallback = false;
+            ++loadOverCount;
+            ++loadedNow;
+            continue;
+        }
+        if (!ad)
+            ad = make(unitIds[i]);
+        ad->LoadAd(NewRequest());
+    }
+    return loadedNow;
+}
+
 // Shows the first loaded ad unless one of the driver's ads is on screen.
 template <class AdPtr>
 void ShowFirstLoaded(const std::vector<AdPtr>& ads, int& showingIndex) {
@@ -167,15 +211,12 @@ GoogleAdsInterstitial::GoogleAdsInterstitial(std::vector<std::string> adUnitIds)
     : m_adUnitIds(std::move(adUnitIds)), m_interstitialAds(m_adUnitIds.size()) {}
 
 GoogleAdsInterstitial::~GoogleAdsInterstitial() {
-    for (auto& ad : m_interstitialAds)
-        if (ad)
-            ad->Detach();
+    DetachAll(m_interstitialAds);
 }
 
 bool GoogleAdsInterstitial::IsLoad() const {
     std::lock_guard lock(mutex_);
-    return std::any_of(m_interstitialAds.begin(), m_interstitialAds.end(),
-                       [](const auto& ad) { return ad && ad->IsLoaded(); });
+    return AnyLoaded(m_interstitialAds);
 }
 
 int GoogleAdsInterstitial::showingIndex() const {
@@ -187,23 +228,10 @@ void GoogleAdsInterstitial::Load() {
     int loadedNow = 0;
     {
         std::lock_guard lock(mutex_);
-        if (m_isLoading) {
-            m_needLoadCallback = true;
-            return;
-        }
-        m_isLoading = true;
-        m_needLoadCallback = true;
-        m_loadOverCount = 0;
-        for (size_t i = 0; i < m_adUnitIds.size(); ++i) {
-            auto& ad = m_interstitialAds[i];
-            if (ad && ad->IsLoaded()) {
-                m_needLoadCallback = false;
-                ++m_loadOverCount;
-                ++loadedNow;
-                continue;
-            }
-            if (!ad) {
-                ad = std::make_shared<sdk::InterstitialAd>(m_adUnitIds[i]);
+        loadedNow = OpenLoadPass(
+            m_adUnitIds, m_interstitialAds, m_isLoading, m_needLoadCallback, m_loadOverCount,
+            [this](const std::string& unitId) {
+                auto ad = std::make_shared<sdk::InterstitialAd>(unitId);
                 ad->OnAdLoaded = [this] { HandleLoaded(); };
                 ad->OnAdFailedToLoad = [this](const std::string& m) { HandleFailedToLoad(m); };
                 ad->OnAdOpening = [] { Log::Info("HandleInterstitialAdOpened event received"); };
@@ -211,9 +239,8 @@ void GoogleAdsInterstitial::Load() {
                 ad->OnAdLeavingApplication = [] {
                     Log::Info("HandleInterstitialAdLeavingApplication event received");
                 };
-            }
-            ad->LoadAd(NewRequest());
-        }
+                return ad;
+            });
     }
     for (int i = 0; i < loadedNow; ++i)
         Raise(OnAdLoaded);
@@ -268,15 +295,12 @@ GoogleAdsVideo::GoogleAdsVideo(std::vector<std::string> adUnitIds)
     : m_adUnitIds(std::move(adUnitIds)), m_rewardedAds(m_adUnitIds.size()) {}
 
 GoogleAdsVideo::~GoogleAdsVideo() {
-    for (auto& ad : m_rewardedAds)
-        if (ad)
-            ad->Detach();
+    DetachAll(m_rewardedAds);
 }
 
 bool GoogleAdsVideo::IsLoad() const {
     std::lock_guard lock(mutex_);
-    return std::any_of(m_rewardedAds.begin(), m_rewardedAds.end(),
-                       [](const auto& ad) { return ad && ad->IsLoaded(); });
+    return AnyLoaded(m_rewardedAds);
 }
 
 int GoogleAdsVideo::showingIndex() const {
@@ -288,23 +312,10 @@ void GoogleAdsVideo::Load() {
     int loadedNow = 0;
     {
         std::lock_guard lock(mutex_);
-        if (m_isLoading) {
-            m_needLoadCallback = true;
-            return;
-        }
-        m_isLoading = true;
-        m_needLoadCallback = true;
-        m_loadOverCount = 0;
-        for (size_t i = 0; i < m_adUnitIds.size(); ++i) {
-            auto& ad = m_rewardedAds[i];
-            if (ad && ad->IsLoaded()) {
-                m_needLoadCallback = false;
-                ++m_loadOverCount;
-                ++loadedNow;
-                continue;
-            }
-            if (!ad) {
-                ad = std::make_shared<sdk::RewardedAd>(m_adUnitIds[i]);
+        loadedNow = OpenLoadPass(
+            m_adUnitIds, m_rewardedAds, m_isLoading, m_needLoadCallback, m_loadOverCount,
+            [this](const std::string& unitId) {
+                auto ad = std::make_shared<sdk::RewardedAd>(unitId);
                 ad->OnAdLoaded = [this] { HandleLoaded(); };
                 ad->OnAdFailedToLoad = [this](const std::string& m) { HandleFailedToLoad(m); };
                 ad->OnAdOpening = [this] { HandleOpening(); };
@@ -313,9 +324,8 @@ void GoogleAdsVideo::Load() {
                     HandleRewarded(type, amount);
                 };
                 ad->OnAdClosed = [this] { HandleClosed(); };
-            }
-            ad->LoadAd(NewRequest());
-        }
+                return ad;
+            });
     }
     for (int i = 0; i < loadedNow; ++i)
         Raise(OnAdLoaded);

@@ -743,60 +743,50 @@ void ListWidget::SetNormalizedPosition(Vector2 value) {
     SetNormalizedPosition(value.y, 1);
 }
 
-float ListWidget::horizontalNormalizedPosition() {
-    UpdateBounds(true);
-    const int cells = itemTypeEnd - itemTypeStart;
-    if (totalCount <= 0 || cells <= 0)
-        return 0.5f;
-    const float e = m_ContentBounds.size.x / static_cast<float>(cells);
-    const float total = e * static_cast<float>(totalCount);
-    const float startEdge = m_ContentBounds.min().x - e * static_cast<float>(itemTypeStart);
-    const float viewMin = m_ViewBounds.min().x;
-    if (total <= m_ViewBounds.size.x)
-        return viewMin > startEdge ? 1.0f : 0.0f;
-    return (viewMin - startEdge) / (total - m_ViewBounds.size.x);
+// The whole list along an axis, estimated from the cells that exist: its
+// length, and how far the view's start lies past the list's start (left
+// edge horizontally, top edge vertically). Read after UpdateBounds, with
+// cells present.
+ListWidget::ListSpan ListWidget::SpanOnAxis(int axis) const {
+    const float cells = static_cast<float>(itemTypeEnd - itemTypeStart);
+    const float e = At(m_ContentBounds.size, axis) / cells;
+    const float before = e * static_cast<float>(itemTypeStart);
+    ListSpan span;
+    span.total = e * static_cast<float>(totalCount);
+    span.lead = axis == 0 ? m_ViewBounds.min().x - (m_ContentBounds.min().x - before)
+                          : (m_ContentBounds.max().y + before) - m_ViewBounds.max().y;
+    return span;
 }
 
-float ListWidget::verticalNormalizedPosition() {
+float ListWidget::NormalizedPositionOnAxis(int axis) {
     UpdateBounds(true);
-    const int cells = itemTypeEnd - itemTypeStart;
-    if (totalCount <= 0 || cells <= 0)
+    if (totalCount <= 0 || itemTypeEnd - itemTypeStart <= 0)
         return 0.5f;
-    const float e = m_ContentBounds.size.y / static_cast<float>(cells);
-    const float total = e * static_cast<float>(totalCount);
-    const float topEdge = m_ContentBounds.max().y + e * static_cast<float>(itemTypeStart);
-    const float viewMax = m_ViewBounds.max().y;
-    if (total <= m_ViewBounds.size.y)
-        return topEdge > viewMax ? 1.0f : 0.0f;
-    return (topEdge - viewMax) / (total - m_ViewBounds.size.y);
+    const ListSpan span = SpanOnAxis(axis);
+    const float viewSize = At(m_ViewBounds.size, axis);
+    if (span.total <= viewSize)
+        return span.lead > 0 ? 1.0f : 0.0f;
+    return span.lead / (span.total - viewSize);
 }
 
 void ListWidget::SetNormalizedPosition(float value, int axis) {
-    const int cells = itemTypeEnd - itemTypeStart;
-    if (totalCount <= 0 || cells <= 0)
+    if (totalCount <= 0 || itemTypeEnd - itemTypeStart <= 0)
         return;
     RectTransform* c = content();
     if (!c)
         return;
     EnsureLayoutHasRebuilt();
     UpdateBounds(true);
+    if (itemTypeEnd - itemTypeStart <= 0)
+        return;  // the update may have taken the last cells
+    const ListSpan span = SpanOnAxis(axis);
+    // Moving the content forward along x moves the view's start back along
+    // the list; along y (items run downwards) it moves it on.
+    const float sign = axis == 0 ? 1.0f : -1.0f;
     ge::Vector3 local = c->localPosition();
-    const int nowCells = itemTypeEnd - itemTypeStart;
-    if (nowCells <= 0)
-        return;
-    float target;
-    if (axis == 0) {
-        const float e = m_ContentBounds.size.x / static_cast<float>(nowCells);
-        const float total = e * static_cast<float>(totalCount);
-        const float startEdge = m_ContentBounds.min().x - e * static_cast<float>(itemTypeStart);
-        target = local.x + m_ViewBounds.min().x - value * (total - m_ViewBounds.size.x) - startEdge;
-    } else {
-        const float e = m_ContentBounds.size.y / static_cast<float>(nowCells);
-        const float total = e * static_cast<float>(totalCount);
-        const float topEdge = m_ContentBounds.max().y + e * static_cast<float>(itemTypeStart);
-        target = local.y - (topEdge - value * (total - m_ViewBounds.size.y) - m_ViewBounds.max().y);
-    }
     float& now = axis == 0 ? local.x : local.y;
+    const float target =
+        now + sign * (span.lead - value * (span.total - At(m_ViewBounds.size, axis)));
     if (std::fabs(now - target) > 0.01f) {
         now = target;
         c->SetLocalPosition(local);

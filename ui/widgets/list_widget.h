@@ -170,9 +170,9 @@ public:
 
     ge::Vector2 normalizedPosition();
     void SetNormalizedPosition(ge::Vector2 value);
-    float horizontalNormalizedPosition();
+    float horizontalNormalizedPosition() { return NormalizedPositionOnAxis(0); }
     void SetHorizontalNormalizedPosition(float value) { SetNormalizedPosition(value, 0); }
-    float verticalNormalizedPosition();
+    float verticalNormalizedPosition() { return NormalizedPositionOnAxis(1); }
     void SetVerticalNormalizedPosition(float value) { SetNormalizedPosition(value, 1); }
     // axis 0 horizontal, 1 vertical.
     void SetNormalizedPosition(float value, int axis);
@@ -286,6 +286,12 @@ private:
     void HookScrollbars(bool on);
     // The view's box in its own space.
     Bounds ViewBox();
+    struct ListSpan {
+        float total = 0;  // the whole list's length
+        float lead = 0;   // the view's start past the list's start
+    };
+    ListSpan SpanOnAxis(int axis) const;
+    float NormalizedPositionOnAxis(int axis);
 
     float m_ContentSpacing = -1;
     int m_ContentConstraintCount = 0;
