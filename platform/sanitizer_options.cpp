@@ -5,6 +5,11 @@
 // tracer faults there), and what the JVM and the libraries it loads still
 // hold at exit are not leaks of this program. Settings given in ASAN_OPTIONS
 // and LSAN_OPTIONS still win.
+//
+// Suppressions name modules, not functions: a function name is only known
+// through an external symbolizer, which a machine may lack, while the module
+// of every frame is always known. The loader's own allocation for a library
+// the JVM opens is held until exit by design.
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -30,7 +35,7 @@ __attribute__((visibility("default"), used)) const char* __lsan_default_suppress
            "leak:libz.so\n"
            "leak:libglib-2.0.so\n"
            "leak:libSDL2-2.0.so\n"
-           "leak:_dl_map_object_deps\n";
+           "leak:ld-linux-x86-64.so.2\n";
 }
 }
 #endif
