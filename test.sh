@@ -10,6 +10,14 @@ cmake --preset debug >/dev/null
 cmake --build --preset debug -j "$jobs"
 ctest --preset debug -j "$jobs"
 
+# A new machine has only its image's packages and the set-up list's.
+image_list=${QL_IMAGE_PACKAGES:-/work/.library/env/packages/installed-cpp.txt}
+if [ -r "$image_list" ]; then
+  tools/setup/check-setup.sh "$image_list" build/debug
+else
+  echo "set-up check skipped: no machine image package list at $image_list"
+fi
+
 # The threaded parts again under ThreadSanitizer.
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j "$jobs" --target threaded_tests
