@@ -270,8 +270,11 @@ int FrameServer::accepted() const {
 void FrameServer::Send(const std::vector<Bytes>& segments, std::chrono::milliseconds pause) {
     for (size_t i = 0; i < segments.size(); ++i) {
         {
-            std::lock_guard lock(mutex_);
-            if (client_ < 0)
+            // The client can see its connect succeed before this server's
+            // thread has accepted it: wait for the accept, or the bytes
+            // would be dropped.
+            std::unique_lock lock(mutex_);
+            if (!changed_.wait_for(lock, 5s, [this] { return client_ >= 0; }))
                 return;
             WriteAll(client_, segments[i].data(), segments[i].size());
         }

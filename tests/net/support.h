@@ -98,7 +98,8 @@ public:
     // Waits until `count` clients have been accepted in total.
     bool WaitClients(int count, std::chrono::milliseconds timeout = 5s);
     int accepted() const;
-    // Sends to the latest client, in separate writes with a pause between.
+    // Sends to the latest client (waiting up to 5 s for one to be accepted),
+    // in separate writes with a pause between.
     void Send(const std::vector<Bytes>& segments, std::chrono::milliseconds pause = 20ms);
     void Send(const Bytes& bytes) { Send(std::vector<Bytes>{bytes}); }
     // Closes the latest client's connection.
