@@ -1,5 +1,6 @@
 // The program: opens the window (or draws offscreen), loads the first scene
-// and runs the frame loop.
+// and runs the frame loop until it is closed, the frame count is reached or
+// the start-up fails.
 //
 //   quillory [--headless] [--frames N] [--fixed-dt S] [--content DIR]
 //            [--screenshot PATH] [--size WxH]
@@ -16,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "gameengine/core/log.h"
+#include "framework/startup/startup_watch.h"
 #include "gameengine/core/runtime.h"
 #include "gameengine/render/render_system.h"
 
@@ -91,10 +92,10 @@ Options Parse(int argc, char** argv) {
     return o;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    Options options = Parse(argc, argv);
+// One run; what went wrong is printed after the runtime has shut down, so it
+// is the last line.
+int RunProgram(const Options& options) {
+    std::string failure;
     try {
         if (!std::filesystem::is_directory(options.content)) {
             throw std::runtime_error("content folder not found: " + options.content.string());
@@ -111,17 +112,27 @@ int main(int argc, char** argv) {
         ge::RenderSystem& render = ge::RenderSystem::Open(runtime, window);
         runtime.LoadScene("Enter");
         runtime.Run(options.frames);
-        if (!options.screenshot.empty()) {
+        const PirnEngine::StartupWatch& watch = PirnEngine::StartupWatch::Of(runtime);
+        if (watch.state() == PirnEngine::StartupWatch::State::Failed) {
+            failure = "start-up failed: " + watch.failure();
+        } else if (!options.screenshot.empty()) {
             try {
                 render.SaveScreenshot(options.screenshot);
             } catch (const std::exception& e) {
-                std::fprintf(stderr, "quillory: %s\n", e.what());
-                return 1;
+                failure = e.what();
             }
         }
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "quillory: start-up failed: %s\n", e.what());
-        return 1;
+        failure = std::string("start-up failed: ") + e.what();
     }
-    return 0;
+    if (failure.empty())
+        return 0;
+    std::fprintf(stderr, "quillory: %s\n", failure.c_str());
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return RunProgram(Parse(argc, argv));
 }
