@@ -19,6 +19,7 @@
 
 #include "framework/startup/startup_watch.h"
 #include "gameengine/core/runtime.h"
+#include "gameengine/input/input.h"
 #include "gameengine/render/render_system.h"
 
 namespace {
@@ -100,6 +101,8 @@ int RunProgram(const Options& options) {
         if (!std::filesystem::is_directory(options.content)) {
             throw std::runtime_error("content folder not found: " + options.content.string());
         }
+        // Before SDL starts, which then leaves the handlers alone.
+        ge::Runtime::QuitOnSignals();
         ge::RuntimeConfig config;
         config.contentDir = options.content;
         config.fixedFrameTime = options.fixedDt;
@@ -110,6 +113,9 @@ int RunProgram(const Options& options) {
         window.width = options.width;
         window.height = options.height;
         ge::RenderSystem& render = ge::RenderSystem::Open(runtime, window);
+        // The event pump runs from the first frame, whatever reads input, so
+        // the window's close request ends the program in every state.
+        ge::InputState::Of(runtime);
         runtime.LoadScene("Enter");
         runtime.Run(options.frames);
         const PirnEngine::StartupWatch& watch = PirnEngine::StartupWatch::Of(runtime);

@@ -1,5 +1,6 @@
 #include "child_process.h"
 
+#include <X11/Xlib.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -182,6 +183,91 @@ Ended ChildProcess::Wait(double seconds) {
     while (Pump(0.2)) {
     }
     return *ended_;
+}
+
+// ---- VirtualDisplay
+
+VirtualDisplay::VirtualDisplay() {
+    int ready[2];
+    if (pipe2(ready, O_CLOEXEC) != 0) {
+        problem_ = std::string("pipe: ") + std::strerror(errno);
+        return;
+    }
+    // Xvfb picks a free display and writes its number to fd 3 once it
+    // accepts clients.
+    pid_ = Spawn("Xvfb", {"-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"},
+                 Environment({}), {{ready[1], 3}});
+    close(ready[1]);
+    if (pid_ < 0) {
+        problem_ = "Xvfb is not installed (Debian package xvfb)";
+        close(ready[0]);
+        return;
+    }
+    std::string number;
+    pollfd fd{ready[0], POLLIN, 0};
+    const auto deadline = After(10);
+    while (number.find('\n') == std::string::npos &&
+           poll(&fd, 1, MillisecondsUntil(deadline)) > 0) {
+        char buffer[32];
+        ssize_t got = read(ready[0], buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        number.append(buffer, static_cast<size_t>(got));
+    }
+    close(ready[0]);
+    if (number.find('\n') == std::string::npos) {
+        problem_ = "Xvfb did not start";
+        return;
+    }
+    name_ = ":" + number.substr(0, number.find('\n'));
+}
+
+VirtualDisplay::~VirtualDisplay() {
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+// ---- the close request
+
+bool RequestWindowClose(const std::string& display, const std::string& title, double seconds) {
+    Display* d = XOpenDisplay(display.c_str());
+    if (!d)
+        return false;
+    const auto deadline = After(seconds);
+    Window target = 0;
+    while (!target && MillisecondsUntil(deadline) > 0) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) {
+            for (unsigned int i = 0; i < count && !target; ++i) {
+                char* name = nullptr;
+                if (XFetchName(d, children[i], &name) && name) {
+                    if (title == name)
+                        target = children[i];
+                    XFree(name);
+                }
+            }
+            if (children)
+                XFree(children);
+        }
+        if (!target)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (target) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = target;
+        e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+        e.xclient.data.l[1] = CurrentTime;
+        XSendEvent(d, target, False, NoEventMask, &e);
+        XFlush(d);
+    }
+    XCloseDisplay(d);
+    return target != 0;
 }
 
 }  // namespace apptest

@@ -1,6 +1,6 @@
 #pragma once
 // The program under test as a child process: its output read while it runs,
-// signals, a deadline.
+// signals, a deadline; and a virtual X display to open real windows on.
 
 #include <sys/types.h>
 
@@ -51,5 +51,30 @@ private:
     std::string err_;
     std::optional<Ended> ended_;
 };
+
+// An Xvfb server on a free display number, stopped on destruction.
+class VirtualDisplay {
+public:
+    VirtualDisplay();
+    ~VirtualDisplay();
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+    bool started() const { return !name_.empty(); }
+    // ":N" once started.
+    const std::string& name() const { return name_; }
+    // Why it did not start.
+    const std::string& problem() const { return problem_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string name_;
+    std::string problem_;
+};
+
+// Asks the top-level window titled `title` on `display` to close, as a
+// window manager does (WM_DELETE_WINDOW); waits up to `seconds` for the
+// window to exist. False when there was none.
+bool RequestWindowClose(const std::string& display, const std::string& title, double seconds);
 
 }  // namespace apptest

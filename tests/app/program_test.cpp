@@ -27,6 +27,7 @@ using Env = std::map<std::string, std::string>;
 const fs::path kShipped = fs::path(QL_SOURCE_DIR) / "content";
 // Debug builds with sanitizers start slowly; the limits only bound a hang.
 constexpr double kStartSeconds = 60;
+constexpr double kEndSeconds = 20;
 
 // The program's own environment: its data in a temporary folder, no display
 // unless a test gives one.
@@ -202,5 +203,57 @@ TEST_F(ProgramTest, TheShippedStartUpReachesTheStartModuleAndEndsWith0) {
     EXPECT_NE(p.err().find(Marker(true)), std::string::npos) << p.err();
     EXPECT_EQ(p.err().find("start-up failed"), std::string::npos) << p.err();
 }
+
+// ---- ending a program that runs until closed
+
+struct QuitCase {
+    const char* name;
+    int signal;
+    bool started;  // the start-up reached its start module; else idle
+};
+void PrintTo(const QuitCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Quitting : public ProgramTest, public ::testing::WithParamInterface<QuitCase> {};
+
+TEST_P(Quitting, ASignalEndsTheProgramWith0) {
+    const QuitCase& c = GetParam();
+    ChildProcess p(QL_PROGRAM, {"--headless", "--content", Content(c.started).string()},
+                   Environment());
+    ASSERT_TRUE(p.WaitForStderr(Marker(c.started), kStartSeconds)) << p.err();
+    p.Signal(c.signal);
+    Ended e = p.Wait(kEndSeconds);
+    EXPECT_FALSE(e.timedOut) << "still running after the signal";
+    EXPECT_EQ(e.exitCode, 0) << p.err();
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, Quitting,
+                         ::testing::Values(QuitCase{"TermWhenIdle", SIGTERM, false},
+                                           QuitCase{"IntWhenIdle", SIGINT, false},
+                                           QuitCase{"TermWhenStarted", SIGTERM, true},
+                                           QuitCase{"IntWhenStarted", SIGINT, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A real window on a virtual X display, closed as a window manager asks.
+class WindowClose : public ProgramTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(WindowClose, EndsTheProgramWith0) {
+    const bool started = GetParam();
+    apptest::VirtualDisplay display;
+    if (!display.started())
+        GTEST_SKIP() << display.problem();
+    ChildProcess p(QL_PROGRAM, {"--size", "270x480", "--content", Content(started).string()},
+                   Environment({{"DISPLAY", display.name()}}));
+    ASSERT_TRUE(p.WaitForStderr(Marker(started), kStartSeconds)) << p.err();
+    ASSERT_TRUE(apptest::RequestWindowClose(display.name(), "Quillory", kEndSeconds)) << p.err();
+    Ended e = p.Wait(kEndSeconds);
+    EXPECT_FALSE(e.timedOut) << "still running after the close request";
+    EXPECT_EQ(e.exitCode, 0) << p.err();
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, WindowClose, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "WhenStarted" : "WhenIdle");
+});
 
 }  // namespace
