@@ -90,6 +90,41 @@ std::string LastLine(const std::string& text) {
     return last;
 }
 
+// ---- switches
+
+struct SwitchCase {
+    const char* name;
+    std::vector<std::string> args;
+    int exitCode;
+    bool onStdout;  // else on stderr
+    const char* says;
+};
+void PrintTo(const SwitchCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Switches : public ProgramTest, public ::testing::WithParamInterface<SwitchCase> {};
+
+TEST_P(Switches, ExitWithTheirCodeAndText) {
+    const SwitchCase& c = GetParam();
+    ChildProcess p(QL_PROGRAM, c.args, Environment());
+    Ended e = p.Wait(kEndSeconds);
+    EXPECT_EQ(e.exitCode, c.exitCode) << p.err();
+    EXPECT_NE((c.onStdout ? p.out() : p.err()).find(c.says), std::string::npos)
+        << "stdout:\n"
+        << p.out() << "\nstderr:\n"
+        << p.err();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Program, Switches,
+    ::testing::Values(
+        SwitchCase{"Help", {"--help"}, 0, true, "--frames N         stop after N frames; 0"},
+        SwitchCase{"ShortHelp", {"-h"}, 0, true, "Closing the window, Ctrl-C or SIGTERM"},
+        SwitchCase{"NegativeFrames", {"--frames", "-1"}, 2, false, "--frames wants a whole"},
+        SwitchCase{"Unknown", {"--nope"}, 2, false, "unknown argument --nope"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---- start-ups that cannot reach the start module
 
 void Remove(const fs::path& file) {
@@ -254,6 +289,23 @@ TEST_P(WindowClose, EndsTheProgramWith0) {
 
 INSTANTIATE_TEST_SUITE_P(Program, WindowClose, ::testing::Bool(), [](const auto& info) {
     return std::string(info.param ? "WhenStarted" : "WhenIdle");
+});
+
+// ---- no display
+
+class NoDisplay : public ProgramTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(NoDisplay, AWindowedRunSaysItFallsBackToTheOffscreenDriver) {
+    ChildProcess p(QL_PROGRAM, {"--frames", "3", "--content", IdleContent().string()},
+                   Environment({{"DISPLAY", GetParam()}}));
+    Ended e = p.Wait(kStartSeconds);
+    EXPECT_EQ(e.exitCode, 0) << p.err();
+    EXPECT_NE(p.err().find("falling back to SDL's offscreen driver"), std::string::npos) << p.err();
+}
+
+// No DISPLAY at all, and one that nobody answers.
+INSTANTIATE_TEST_SUITE_P(Program, NoDisplay, ::testing::Values("", ":4747"), [](const auto& info) {
+    return std::string(*info.param ? "Unanswered" : "Unset");
 });
 
 }  // namespace
