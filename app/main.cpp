@@ -1,23 +1,25 @@
 // The program: opens the window (or draws offscreen), loads the first scene
-// and runs the frame loop.
-//
-//   quillory [--headless] [--frames N] [--fixed-dt S] [--content DIR]
-//            [--screenshot PATH] [--size WxH]
+// and runs the frame loop until it is closed, the frame count is reached or
+// the start-up fails. `quillory --help` lists the switches.
 //
 // --screenshot writes the last frame as PNG when the loop ends (after N
 // frames, or when the window is closed). Exit codes: 0 done, 1 start-up or
 // screenshot failure, 2 bad arguments.
 
+#include <SDL.h>
+
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
-#include "gameengine/core/log.h"
+#include "framework/startup/startup_watch.h"
 #include "gameengine/core/runtime.h"
+#include "gameengine/input/input.h"
 #include "gameengine/render/render_system.h"
 
 namespace {
@@ -31,12 +33,24 @@ struct Options {
     int width = 0, height = 0;
 };
 
+constexpr const char* kUsage =
+    "usage: quillory [--headless] [--frames N] [--fixed-dt S] [--content DIR]\n"
+    "                [--screenshot PATH] [--size WxH] [--help]\n"
+    "\n"
+    "  --headless         no window: draw offscreen (SDL's offscreen driver)\n"
+    "  --frames N         stop after N frames; 0, or no --frames: run until closed\n"
+    "  --fixed-dt S       every frame lasts S seconds of game time\n"
+    "  --content DIR      another content folder\n"
+    "  --screenshot PATH  write the last frame as PNG\n"
+    "  --size WxH         the window's size in pixels\n"
+    "  --help             this text\n"
+    "\n"
+    "Closing the window, Ctrl-C or SIGTERM ends the program (Escape is the game's\n"
+    "back key). Exit codes: 0 done, 1 start-up failed (with a message), 2 bad\n"
+    "switches.\n";
+
 [[noreturn]] void Usage(const std::string& error) {
-    std::fprintf(
-        stderr,
-        "quillory: %s\nusage: quillory [--headless] [--frames N] [--fixed-dt S] [--content DIR]\n"
-        "                [--screenshot PATH] [--size WxH]\n",
-        error.c_str());
+    std::fprintf(stderr, "quillory: %s\n%s", error.c_str(), kUsage);
     std::exit(2);
 }
 
@@ -49,7 +63,10 @@ Options Parse(int argc, char** argv) {
                 Usage(std::string(a) + " needs a value");
             return argv[++i];
         };
-        if (a == "--headless") {
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            std::exit(0);
+        } else if (a == "--headless") {
             o.headless = true;
         } else if (a == "--frames") {
             auto v = value();
@@ -91,14 +108,28 @@ Options Parse(int argc, char** argv) {
     return o;
 }
 
-}  // namespace
+bool Set(const char* variable) {
+    const char* v = std::getenv(variable);
+    return v && *v;
+}
 
-int main(int argc, char** argv) {
-    Options options = Parse(argc, argv);
+void SayOffscreen(const char* why) {
+    std::fprintf(stderr,
+                 "quillory: %s: falling back to SDL's offscreen driver, as --headless does; "
+                 "nothing is shown\n",
+                 why);
+}
+
+// One run; what went wrong is printed after the runtime has shut down, so it
+// is the last line.
+int RunProgram(const Options& options) {
+    std::string failure;
     try {
         if (!std::filesystem::is_directory(options.content)) {
             throw std::runtime_error("content folder not found: " + options.content.string());
         }
+        // Before SDL starts, which then leaves the handlers alone.
+        ge::Runtime::QuitOnSignals();
         ge::RuntimeConfig config;
         config.contentDir = options.content;
         config.fixedFrameTime = options.fixedDt;
@@ -108,20 +139,44 @@ int main(int argc, char** argv) {
         window.headless = options.headless;
         window.width = options.width;
         window.height = options.height;
+        // Without any display SDL would still try each of its drivers (and
+        // print their complaints) before it settles on the offscreen one.
+        if (!window.headless && !Set("SDL_VIDEODRIVER") && !Set("DISPLAY") &&
+            !Set("WAYLAND_DISPLAY")) {
+            SayOffscreen("no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+            window.headless = true;
+        }
         ge::RenderSystem& render = ge::RenderSystem::Open(runtime, window);
+        const char* current = SDL_GetCurrentVideoDriver();
+        const std::string_view driver = current ? current : "";
+        if (!window.headless && (driver == "offscreen" || driver == "dummy"))
+            SayOffscreen("no display answered");
+        // The event pump runs from the first frame, whatever reads input, so
+        // the window's close request ends the program in every state.
+        ge::InputState::Of(runtime);
         runtime.LoadScene("Enter");
         runtime.Run(options.frames);
-        if (!options.screenshot.empty()) {
+        const PirnEngine::StartupWatch& watch = PirnEngine::StartupWatch::Of(runtime);
+        if (watch.state() == PirnEngine::StartupWatch::State::Failed) {
+            failure = "start-up failed: " + watch.failure();
+        } else if (!options.screenshot.empty()) {
             try {
                 render.SaveScreenshot(options.screenshot);
             } catch (const std::exception& e) {
-                std::fprintf(stderr, "quillory: %s\n", e.what());
-                return 1;
+                failure = e.what();
             }
         }
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "quillory: start-up failed: %s\n", e.what());
-        return 1;
+        failure = std::string("start-up failed: ") + e.what();
     }
-    return 0;
+    if (failure.empty())
+        return 0;
+    std::fprintf(stderr, "quillory: %s\n", failure.c_str());
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return RunProgram(Parse(argc, argv));
 }

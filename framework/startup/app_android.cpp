@@ -19,12 +19,14 @@
 #include "framework/resources/cipher.h"
 #include "framework/resources/utility_tool.h"
 #include "framework/startup/app_dev.h"
+#include "framework/startup/startup_watch.h"
 #include "gameengine/assets/bundle_format.h"
 #include "gameengine/assets/resources.h"
 #include "gameengine/core/api.h"
 #include "gameengine/core/class_registry.h"
 #include "gameengine/core/errors.h"
 #include "gameengine/core/log.h"
+#include "gameengine/core/runtime.h"
 
 namespace PirnEngine {
 
@@ -326,6 +328,7 @@ void AppAndroid::OnAppLoad(std::shared_ptr<AppMeta> appMeta) {
     PostSync(EventMessage::Get(ModulesPlugin::kLoadModuleMetas));
     Post(EventMessage::Get(ModulesPlugin::kModuleEvent, meta()->GetStartModule(),
                            ModuleEventType::WAKEUP));
+    StartupWatch::Of(ge::Runtime::Require()).ModulesStarted(meta()->GetStartModule());
 }
 
 // ---- classes from the modules code

@@ -24,7 +24,8 @@
 // 12. "modules.configcallbacks" at once, with CreateModule as the sender.
 // 13. "network.serializer.bindcallbacks" at once, with FindProtocolType under
 //     "ProtoTypeFinder" (a ProtocolTypeFinder).
-// 14. "modules.loadmodulemetas" at once and the start module's wake-up queued.
+// 14. "modules.loadmodulemetas" at once and the start module's wake-up
+//     queued; the runtime's StartupWatch learns the start module.
 //
 // Safety: names in "appfiles.txt" are refused unless they are plain file
 // names; the purge reaches only files directly in the downloaded-files

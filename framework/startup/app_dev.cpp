@@ -5,10 +5,12 @@
 #include "framework/meta/app_meta.h"
 #include "framework/modules/module.h"
 #include "framework/modules/modules_plugin.h"
+#include "framework/startup/startup_watch.h"
 #include "gameengine/core/class_registry.h"
 #include "gameengine/core/errors.h"
 #include "gameengine/core/format.h"
 #include "gameengine/core/log.h"
+#include "gameengine/core/runtime.h"
 
 namespace PirnEngine {
 
@@ -35,6 +37,7 @@ void AppDev::OnAppLoad(std::shared_ptr<AppMeta> appMeta) {
     PostSync(EventMessage::Get(ModulesPlugin::kLoadModuleMetas));
     Post(EventMessage::Get(ModulesPlugin::kModuleEvent, meta()->GetStartModule(),
                            ModuleEventType::WAKEUP));
+    StartupWatch::Of(ge::Runtime::Require()).ModulesStarted(meta()->GetStartModule());
 }
 
 std::shared_ptr<IPlugin> AppDev::CreatePluginInstance(const std::string&, const std::string&,

@@ -11,7 +11,8 @@
 // 5. "modules.loadmodulemetas" is published at once (the module list is read);
 // 6. the wake-up of the configuration's start module is queued: the module
 //    system gets it in the bus's next publishing pass. A start module whose
-//    class does not exist is the module system's logged error.
+//    class does not exist is the module system's logged error;
+// 7. the runtime's StartupWatch learns the start module (ModulesStarted).
 
 #include <memory>
 #include <string>

@@ -1,8 +1,10 @@
 #pragma once
 // The scene entry: the one component of the first scene. When it starts it
-// loads the scene "Main" in the background and waits until the load has
-// finished; the switch to "Main" then ends it with its scene. A missing
-// "Main" is the engine's logged scene-load error. Main thread only.
+// begins the runtime's StartupWatch, loads the scene "Main" in the
+// background and waits until the load has finished; the switch to "Main"
+// then ends it with its scene. A "Main" that does not load is the engine's
+// logged scene-load error, which fails the watched start-up. Main thread
+// only.
 
 #include "framework/core/gobject.h"
 #include "gameengine/core/routine.h"

@@ -3,6 +3,8 @@
 #include <cxxabi.h>
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <fstream>
 #include <random>
 #include <thread>
@@ -22,6 +24,17 @@ namespace ge {
 namespace {
 
 Runtime* current = nullptr;
+
+// Set from a signal handler: lock-free, so the handler may touch it.
+std::atomic<bool> quitSignalled{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern "C" void OnQuitSignal(int sig) {
+    if (quitSignalled.exchange(true)) {
+        std::signal(sig, SIG_DFL);
+        std::raise(sig);
+    }
+}
 
 enum Pass { kUpdate, kLateUpdate, kFixedUpdate };
 
@@ -182,7 +195,7 @@ void Runtime::Step(double dt) {
 void Runtime::Run(int maxFrames) {
     using clock = std::chrono::steady_clock;
     auto next = clock::now();
-    for (int frame = 0; !quitRequested_ && (maxFrames <= 0 || frame < maxFrames); ++frame) {
+    for (int frame = 0; !QuitPending() && (maxFrames <= 0 || frame < maxFrames); ++frame) {
         Step();
         if (config_.pace && config_.fixedFrameTime <= 0) {
             int fps = targetFrameRate_ > 0 ? targetFrameRate_ : 60;
@@ -196,6 +209,22 @@ void Runtime::Run(int maxFrames) {
             }
         }
     }
+}
+
+void Runtime::QuitOnSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnQuitSignal;
+    sigemptyset(&action.sa_mask);
+    // Calls under way when a signal lands carry on; the loop sees the flag.
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+bool Runtime::QuitPending() {
+    if (quitSignalled.load())
+        quitRequested_ = true;
+    return quitRequested_;
 }
 
 void Runtime::RunBehaviours(int pass) {

@@ -159,6 +159,12 @@ public:
     void Run(int maxFrames = 0);
     void Quit() { quitRequested_ = true; }
     bool quitRequested() const { return quitRequested_; }
+    // Process-wide, for the program: from now on SIGINT and SIGTERM end the
+    // frame loop (Run) after its current frame, as a close request does. A
+    // second one before the loop has ended ends the process at once, for a
+    // frame that never returns. SDL, started later, leaves these handlers
+    // in place.
+    static void QuitOnSignals();
     bool inFrame() const { return inFrame_; }
     int targetFrameRate() const { return targetFrameRate_; }
     void SetTargetFrameRate(int fps) { targetFrameRate_ = fps; }
@@ -249,6 +255,8 @@ private:
     void RunDestroyQueue();
     void SwitchScene(std::unique_ptr<Scene> next);
     void CompactUpdateList();
+    // Quit, or a quit signal since QuitOnSignals (which it turns into Quit).
+    bool QuitPending();
     // Catches and logs what a callback throws.
     template <class F>
     void Guard(const char* what, Component& c, F&& f);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <thread>
 
 #include "framework/managers/res_manager.h"
 #include "framework/modules/modules_plugin.h"
@@ -14,6 +15,7 @@
 #include "framework/startup/app_android.h"
 #include "framework/startup/app_dev.h"
 #include "framework/startup/enter.h"
+#include "framework/startup/startup_watch.h"
 #include "gameengine/assets/bundle_format.h"
 #include "gameengine/core/class_registry.h"
 #include "gameengine/prefs/player_prefs.h"
@@ -38,6 +40,20 @@ public:
     void OnSleep(const EventMessagePtr&) override {}
 };
 GE_REGISTER(StartLoginModule, "Tests.Startup.Login.LoginModule");
+
+// A start module whose load never ends.
+class EndlessLoadModule : public ge::Object, public IModule {
+public:
+    ge::Routine Onload(const EventMessagePtr&) override {
+        ge::WaitUntil never{[] { return false; }};
+        co_await std::move(never);
+    }
+    void OnUnload(const EventMessagePtr&) override {}
+    void OnAwake(const EventMessagePtr&) override {}
+    void OnWakeUp(const EventMessagePtr&) override {}
+    void OnSleep(const EventMessagePtr&) override {}
+};
+GE_REGISTER(EndlessLoadModule, "Tests.Startup.EndlessLoadModule");
 
 // Plug-in kinds for CreatePluginInstance.
 class ComponentPlugin : public GBehavior, public IPlugin {
@@ -90,12 +106,12 @@ int LineOf(const ge::LogCapture& log, const std::string& text) {
     return -1;
 }
 
-TEST(StartUp, EnterLoadsMainAndTheDevelopmentAppWakesTheStartModule) {
-    ge::testing::World world;
+// Enter and Main as shipped, with the start module "Login" of class
+// loginClass.
+void WriteStartUp(ge::testing::World& world, const std::string& loginClass) {
     world.WriteContent("Resources/plugins.xml", kAllPlugins);
     WriteMeta(world, "TestMeta", "Login",
-              "<modules><module module=\"Login\" class=\"Tests.Startup.Login.LoginModule\"/>"
-              "</modules>",
+              "<modules><module module=\"Login\" class=\"" + loginClass + "\"/></modules>",
               "<values/>");
     world.WriteContent("Scenes/Enter.scene.xml",
                        "<scene><node name=\"Enter\"><component type=\"PirnEngine.Enter\"/>"
@@ -103,6 +119,11 @@ TEST(StartUp, EnterLoadsMainAndTheDevelopmentAppWakesTheStartModule) {
     world.WriteContent("Scenes/Main.scene.xml",
                        "<scene><node name=\"Engine\"><component type=\"PirnEngine.Engine\">"
                        "<field name=\"m_appMeta\">TestMeta</field></component></node></scene>");
+}
+
+TEST(StartUp, EnterLoadsMainAndTheDevelopmentAppWakesTheStartModule) {
+    ge::testing::World world;
+    WriteStartUp(world, "Tests.Startup.Login.LoginModule");
     world.runtime().LoadScene("Enter");
     ASSERT_TRUE(world.StepUntil([] { return !Journal().empty(); }));
     const int mainAt = ge::Time::frameCount();
@@ -132,6 +153,26 @@ TEST(StartUp, EnterLoadsMainAndTheDevelopmentAppWakesTheStartModule) {
             EXPECT_LT(order[i - 1], order[i]) << i;
     }
     EXPECT_EQ(log.Count(ge::LogLevel::Error), 0u);
+    EXPECT_EQ(StartupWatch::Of(world.runtime()).state(), StartupWatch::State::Reached);
+    EXPECT_FALSE(world.runtime().quitRequested());
+}
+
+// A start-up that logs no error but never gets there fails at the deadline;
+// errors of other threads are not the start-up's.
+TEST(StartUp, AStartModuleThatNeverWakesFailsTheStartUpAtTheDeadline) {
+    ge::testing::World world;
+    WriteStartUp(world, "Tests.Startup.EndlessLoadModule");
+    world.runtime().LoadScene("Enter");
+    StartupWatch& watch = StartupWatch::Of(world.runtime());
+    std::thread([] { ge::Log::Error("a worker's own trouble"); }).join();
+    world.StepSeconds(StartupWatch::kDeadlineSeconds - 1);
+    EXPECT_EQ(watch.state(), StartupWatch::State::Running);
+    EXPECT_FALSE(world.runtime().quitRequested());
+
+    world.StepSeconds(2);
+    EXPECT_EQ(watch.state(), StartupWatch::State::Failed);
+    EXPECT_EQ(watch.failure(), "the start module 'Login' did not wake within 30 s");
+    EXPECT_TRUE(world.runtime().quitRequested());
 }
 
 // The shipped content: Enter, Main, the development app; the start module
