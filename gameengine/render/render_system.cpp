@@ -331,11 +331,12 @@ bool MachineHasGpuDevice() {
 }
 
 bool IsSoftwareGl(std::string_view glRenderer) {
-    // Whole words: hardware drivers built on LLVM name it too ("AMD Radeon
-    // ... LLVM 15.0.6"), and the rasterisers come first in their strings.
+    // The rasterisers' own names, not "LLVM": hardware drivers built on
+    // LLVM name it too ("AMD Radeon ... LLVM 15.0.6"). Older Mesa puts them
+    // after "Gallium 0.4 on", and layered drivers (zink) in brackets.
     std::string t = Lower(glRenderer);
     for (std::string_view cpu : {"llvmpipe", "softpipe", "swrast", "software rasterizer"}) {
-        if (t.starts_with(cpu))
+        if (t.find(cpu) != std::string::npos)
             return true;
     }
     return false;

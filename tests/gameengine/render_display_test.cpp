@@ -57,6 +57,8 @@ TEST(RendererChoiceText, SettingsAndGlRenderers) {
     };
     const Gl gls[] = {
         {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"Gallium 0.4 on llvmpipe (LLVM 3.4, 128 bits)", true},
+        {"zink (llvmpipe (LLVM 15.0.6, 256 bits))", true},
         {"softpipe", true},
         {"Software Rasterizer", true},
         {"swrast", true},
