@@ -1,8 +1,9 @@
 // One software-rendered headless frame of the UI test scene (a canvas with a
 // masked scroll view of 200 buttons with labels, texts in English and
-// Chinese, a slider and a toggle): still, and while the list scrolls, at the
+// Chinese, a slider and a toggle): still (recorded and found unchanged, so
+// not drawn), still but drawn again, and while the list scrolls, at the
 // design size and at half of it. The frame is the whole runtime step:
-// updates, canvas and layout rebuild, drawing and presenting.
+// updates, canvas and layout rebuild, recording, drawing and presenting.
 
 #include <benchmark/benchmark.h>
 
@@ -41,6 +42,8 @@ struct Scene {
 };
 
 void Report(benchmark::State& state, const ge::RenderSystem& rs) {
+    state.counters["presented"] = static_cast<double>(rs.framesPresented());
+    state.counters["skipped"] = static_cast<double>(rs.framesSkipped());
     state.counters["drawCalls"] = rs.stats().drawCalls;
     state.counters["triangles"] = rs.stats().triangles;
     state.counters["graphicsDrawn"] = rs.stats().graphicsDrawn;
@@ -54,6 +57,20 @@ void BM_HeadlessFrame(benchmark::State& state) {
     Report(state, *s.render);
 }
 BENCHMARK(BM_HeadlessFrame)->Args({1080, 1920})->Args({540, 960})->Unit(benchmark::kMillisecond);
+
+// Still, but every frame drawn and shown as if the window had been exposed.
+void BM_HeadlessFrameRedrawn(benchmark::State& state) {
+    Scene s(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    for (auto _ : state) {
+        s.render->Invalidate();
+        s.world.Step();
+    }
+    Report(state, *s.render);
+}
+BENCHMARK(BM_HeadlessFrameRedrawn)
+    ->Args({1080, 1920})
+    ->Args({540, 960})
+    ->Unit(benchmark::kMillisecond);
 
 // The list moves every frame, so hit-test order, culling and clipping are
 // worked out again each time.

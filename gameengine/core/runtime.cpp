@@ -197,7 +197,9 @@ void Runtime::Run(int maxFrames) {
     auto next = clock::now();
     for (int frame = 0; !QuitPending() && (maxFrames <= 0 || frame < maxFrames); ++frame) {
         Step();
-        if (config_.pace && config_.fixedFrameTime <= 0) {
+        // A fixed frame time fixes game time, not the frame rate: a window
+        // still shows frames in real time.
+        if (config_.pace) {
             int fps = targetFrameRate_ > 0 ? targetFrameRate_ : 60;
             next += std::chrono::duration_cast<clock::duration>(
                 std::chrono::duration<double>(1.0 / fps));

@@ -108,7 +108,7 @@ struct RuntimeConfig {
     std::string version = "1.0.0";
     // > 0: every frame lasts exactly this long in game time.
     double fixedFrameTime = 0;
-    // Pace frames to the target frame rate with real sleeps.
+    // Pace frames to the target frame rate with real sleeps (Run).
     bool pace = true;
     int screenWidth = 1080;
     int screenHeight = 1920;
@@ -154,8 +154,9 @@ public:
     // ---- frames
     // Runs one frame. dt < 0: measured (or the fixed frame time when set).
     void Step(double dt = -1);
-    // Runs frames until Quit (or maxFrames > 0 frames ran); paces to the
-    // target frame rate unless frames have a fixed time.
+    // Runs frames until Quit (or maxFrames > 0 frames ran). With
+    // RuntimeConfig::pace, sleeps out each frame to the target frame rate
+    // (60 when none is set), whether or not frames have a fixed game time.
     void Run(int maxFrames = 0);
     void Quit() { quitRequested_ = true; }
     bool quitRequested() const { return quitRequested_; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "gameengine/render/texture.h"
 
@@ -43,9 +44,6 @@ bool DrawList::AddMesh(const VertexHelper& mesh, const Matrix4x4& m, Color tint,
     // A mesh wholly inside its clip needs none, and batches with its neighbours.
     bool inside = bx0 >= cx0 && bx1 <= cx1 && by0 >= cy0 && by1 <= cy1;
     SDL_Rect rect = inside ? SDL_Rect{} : ToTarget(clip);
-    SDL_Texture* tex = texture ? texture->Upload(renderer_, generation_) : nullptr;
-    if (texture && !tex)
-        return true;
     // Quads that are screen-aligned rectangles go out as copies and fills,
     // which the software renderer does several times faster than triangles;
     // the rest are batched as triangles. Order is kept.
@@ -56,7 +54,7 @@ bool DrawList::AddMesh(const VertexHelper& mesh, const Matrix4x4& m, Color tint,
         auto flushRun = [&](int end) {
             if (start < 0)
                 return;
-            AddTriangles(start, end, tex, inside, rect);
+            AddTriangles(start, end, texture, inside, rect);
             start = -1;
         };
         for (int q = 0; q < static_cast<int>(verts.size()) / 4; ++q) {
@@ -75,15 +73,7 @@ bool DrawList::AddMesh(const VertexHelper& mesh, const Matrix4x4& m, Color tint,
         flushRun(static_cast<int>(verts.size()) / 4);
         return true;
     }
-    bool sameClip = inside ? !clipped_
-                           : (clipped_ && rect.x == clip_.x && rect.y == clip_.y &&
-                              rect.w == clip_.w && rect.h == clip_.h);
-    if (tex != texture_ || !sameClip) {
-        Flush();
-        texture_ = tex;
-        clipped_ = !inside;
-        clip_ = rect;
-    }
+    Batch(texture, inside, rect);
     int base = static_cast<int>(verts_.size());
     verts_.insert(verts_.end(), scratch_.begin(), scratch_.end());
     for (int i : idx)
@@ -91,17 +81,28 @@ bool DrawList::AddMesh(const VertexHelper& mesh, const Matrix4x4& m, Color tint,
     return true;
 }
 
-void DrawList::AddTriangles(int firstQuad, int endQuad, SDL_Texture* tex, bool inside,
-                            const SDL_Rect& rect) {
-    bool sameClip = inside ? !clipped_
-                           : (clipped_ && rect.x == clip_.x && rect.y == clip_.y &&
-                              rect.w == clip_.w && rect.h == clip_.h);
-    if (tex != texture_ || !sameClip) {
+namespace {
+bool SameRect(const SDL_Rect& a, const SDL_Rect& b) {
+    return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+}
+bool SameColor(const SDL_Color& a, const SDL_Color& b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
+}  // namespace
+
+void DrawList::Batch(Texture* texture, bool inside, const SDL_Rect& clip) {
+    bool sameClip = inside ? !clipped_ : (clipped_ && SameRect(clip, clip_));
+    if (texture != texture_ || !sameClip) {
         Flush();
-        texture_ = tex;
+        texture_ = texture;
         clipped_ = !inside;
-        clip_ = rect;
+        clip_ = clip;
     }
+}
+
+void DrawList::AddTriangles(int firstQuad, int endQuad, Texture* texture, bool inside,
+                            const SDL_Rect& rect) {
+    Batch(texture, inside, rect);
     int base = static_cast<int>(verts_.size()) - firstQuad * 4;
     verts_.insert(verts_.end(), scratch_.begin() + firstQuad * 4, scratch_.begin() + endQuad * 4);
     for (int q = firstQuad; q < endQuad; ++q) {
@@ -109,17 +110,6 @@ void DrawList::AddTriangles(int firstQuad, int endQuad, SDL_Texture* tex, bool i
         for (int k : {0, 1, 2, 2, 3, 0})
             indices_.push_back(b + k);
     }
-}
-
-void DrawList::SetClip(bool clipped, const SDL_Rect& clip) {
-    if (rendererClipKnown_ && clipped == rendererClipped_ &&
-        (!clipped || (clip.x == rendererClip_.x && clip.y == rendererClip_.y &&
-                      clip.w == rendererClip_.w && clip.h == rendererClip_.h)))
-        return;
-    SDL_RenderSetClipRect(renderer_, clipped ? &clip : nullptr);
-    rendererClipKnown_ = true;
-    rendererClipped_ = clipped;
-    rendererClip_ = clip;
 }
 
 bool DrawList::DrawRect(int b, const VertexHelper& mesh, Texture* texture, bool inside,
@@ -139,8 +129,7 @@ bool DrawList::DrawRect(int b, const VertexHelper& mesh, Texture* texture, bool 
     if (!(x1 > x0) || !(yBottom > yTop))
         return false;  // mirrored or turned: triangles handle it
     for (int k = 1; k < 4; ++k) {
-        if (v[k].color.r != v[0].color.r || v[k].color.g != v[0].color.g ||
-            v[k].color.b != v[0].color.b || v[k].color.a != v[0].color.a)
+        if (!SameColor(v[k].color, v[0].color))
             return false;
     }
     SDL_Color c = v[0].color;
@@ -151,14 +140,16 @@ bool DrawList::DrawRect(int b, const VertexHelper& mesh, Texture* texture, bool 
     dst.h = static_cast<int>(std::lround(yBottom)) - dst.y;
     if (dst.w <= 0 || dst.h <= 0)
         return true;
-    Flush();
-    SetClip(!inside, clip);
+    DrawCommand cmd;
+    cmd.clipped = !inside;
+    cmd.clip = inside ? SDL_Rect{} : clip;
+    cmd.color = c;
     if (!texture) {
-        SDL_SetRenderDrawBlendMode(renderer_,
-                                   c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-        SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
-        SDL_RenderFillRect(renderer_, &dst);
-        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        Flush();
+        cmd.kind = DrawCommand::Kind::Fill;
+        cmd.opaque = c.a == 255;
+        cmd.dst = dst;
+        out_.Add(cmd);
         ++stats_.drawCalls;
         return true;
     }
@@ -182,45 +173,159 @@ bool DrawList::DrawRect(int b, const VertexHelper& mesh, Texture* texture, bool 
         dst.w = s.w;
     if (std::fabs((yBottom - yTop) - s.h) < 0.5f)
         dst.h = s.h;
-    SDL_Texture* tex;
-    SDL_Rect from = s;
-    if (s.w == dst.w && s.h == dst.h) {
-        tex = texture->Upload(renderer_, generation_);
-    } else {
-        tex = texture->UploadScaled(renderer_, generation_, s.x, s.y, s.w, s.h, dst.w, dst.h);
-        from = {0, 0, dst.w, dst.h};
-        if (!tex) {
-            tex = texture->Upload(renderer_, generation_);
-            from = s;
-        }
-    }
-    if (!tex)
-        return true;
-    bool opaque = c.a == 255 && texture->IsOpaque(s.x, s.y, s.w, s.h);
-    SDL_SetTextureBlendMode(tex, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
-    SDL_SetTextureAlphaMod(tex, c.a);
-    SDL_RenderCopy(renderer_, tex, &from, &dst);
+    Flush();
+    cmd.kind = DrawCommand::Kind::Copy;
+    cmd.scaled = s.w != dst.w || s.h != dst.h;
+    cmd.src = s;
+    cmd.dst = dst;
+    cmd.texture = texture;
+    out_.Add(cmd);
     ++stats_.drawCalls;
     return true;
+}
+
+void DrawList::ClearAll(SDL_Color color) {
+    Flush();
+    DrawCommand cmd;
+    cmd.kind = DrawCommand::Kind::Clear;
+    cmd.color = color;
+    out_.Add(cmd);
+}
+
+void DrawList::FillOpaque(const SDL_Rect& rect, SDL_Color color) {
+    Flush();
+    DrawCommand cmd;
+    cmd.kind = DrawCommand::Kind::Fill;
+    cmd.opaque = true;
+    cmd.color = {color.r, color.g, color.b, 255};
+    cmd.dst = rect;
+    out_.Add(cmd);
 }
 
 void DrawList::Flush() {
     if (indices_.empty())
         return;
-    SetClip(clipped_, clip_);
-    if (texture_) {
-        // A rect copy of this texture may have left other modes on it.
-        SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_BLEND);
-        SDL_SetTextureColorMod(texture_, 255, 255, 255);
-        SDL_SetTextureAlphaMod(texture_, 255);
-    }
-    SDL_RenderGeometry(renderer_, texture_, verts_.data(), static_cast<int>(verts_.size()),
-                       indices_.data(), static_cast<int>(indices_.size()));
+    DrawCommand cmd;
+    cmd.kind = DrawCommand::Kind::Geometry;
+    cmd.clipped = clipped_;
+    cmd.clip = clipped_ ? clip_ : SDL_Rect{};
+    cmd.texture = texture_;
+    out_.AddGeometry(cmd, verts_, indices_);
     ++stats_.drawCalls;
     stats_.triangles += static_cast<int>(indices_.size() / 3);
     verts_.clear();
     indices_.clear();
+}
+
+// ---- DrawCommands
+
+void DrawCommands::Clear() {
+    commands_.clear();
+    vertices_.clear();
+    indices_.clear();
+}
+
+void DrawCommands::AddGeometry(const DrawCommand& c, const std::vector<SDL_Vertex>& vertices,
+                               const std::vector<int>& indices) {
+    DrawCommand g = c;
+    g.firstVertex = static_cast<int>(vertices_.size());
+    g.vertexCount = static_cast<int>(vertices.size());
+    g.firstIndex = static_cast<int>(indices_.size());
+    g.indexCount = static_cast<int>(indices.size());
+    vertices_.insert(vertices_.end(), vertices.begin(), vertices.end());
+    indices_.insert(indices_.end(), indices.begin(), indices.end());
+    commands_.push_back(g);
+}
+
+void DrawCommands::Seal() {
+    for (DrawCommand& c : commands_)
+        c.stamp = c.texture ? c.texture->stamp() : 0;
+}
+
+bool DrawCommands::SameAs(const DrawCommands& o) const {
+    if (commands_.size() != o.commands_.size() || vertices_.size() != o.vertices_.size() ||
+        indices_ != o.indices_)
+        return false;
+    static_assert(sizeof(SDL_Vertex) == 5 * sizeof(float), "vertices compare as bytes");
+    if (!vertices_.empty() &&
+        std::memcmp(vertices_.data(), o.vertices_.data(), vertices_.size() * sizeof(SDL_Vertex)))
+        return false;
+    for (size_t i = 0; i < commands_.size(); ++i) {
+        const DrawCommand& a = commands_[i];
+        const DrawCommand& b = o.commands_[i];
+        // The texture pointer is left out: the stamp names its contents, and
+        // the last frame's texture may be gone by now.
+        if (a.kind != b.kind || a.opaque != b.opaque || a.scaled != b.scaled ||
+            a.clipped != b.clipped || !SameRect(a.clip, b.clip) || !SameColor(a.color, b.color) ||
+            !SameRect(a.src, b.src) || !SameRect(a.dst, b.dst) || a.stamp != b.stamp ||
+            a.firstVertex != b.firstVertex || a.vertexCount != b.vertexCount ||
+            a.firstIndex != b.firstIndex || a.indexCount != b.indexCount)
+            return false;
+    }
+    return true;
+}
+
+void DrawCommands::Execute(SDL_Renderer* r, uint64_t generation) const {
+    bool clipped = false;
+    SDL_Rect clip{};
+    SDL_RenderSetClipRect(r, nullptr);
+    for (const DrawCommand& c : commands_) {
+        if (c.clipped != clipped || (c.clipped && !SameRect(c.clip, clip))) {
+            SDL_RenderSetClipRect(r, c.clipped ? &c.clip : nullptr);
+            clipped = c.clipped;
+            clip = c.clip;
+        }
+        switch (c.kind) {
+            case DrawCommand::Kind::Clear:
+                SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+                SDL_SetRenderDrawColor(r, c.color.r, c.color.g, c.color.b, c.color.a);
+                SDL_RenderClear(r);
+                break;
+            case DrawCommand::Kind::Fill:
+                SDL_SetRenderDrawBlendMode(r, c.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+                SDL_SetRenderDrawColor(r, c.color.r, c.color.g, c.color.b, c.color.a);
+                SDL_RenderFillRect(r, &c.dst);
+                break;
+            case DrawCommand::Kind::Copy: {
+                SDL_Texture* tex = nullptr;
+                SDL_Rect from = c.src;
+                if (c.scaled) {
+                    tex = c.texture->UploadScaled(r, generation, c.src.x, c.src.y, c.src.w, c.src.h,
+                                                  c.dst.w, c.dst.h);
+                    from = {0, 0, c.dst.w, c.dst.h};
+                }
+                if (!tex) {
+                    tex = c.texture->Upload(r, generation);
+                    from = c.src;
+                }
+                if (!tex)
+                    break;
+                bool opaque =
+                    c.color.a == 255 && c.texture->IsOpaque(c.src.x, c.src.y, c.src.w, c.src.h);
+                SDL_SetTextureBlendMode(tex, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+                SDL_SetTextureColorMod(tex, c.color.r, c.color.g, c.color.b);
+                SDL_SetTextureAlphaMod(tex, c.color.a);
+                SDL_RenderCopy(r, tex, &from, &c.dst);
+                break;
+            }
+            case DrawCommand::Kind::Geometry: {
+                SDL_Texture* tex = c.texture ? c.texture->Upload(r, generation) : nullptr;
+                if (c.texture && !tex)
+                    break;
+                if (tex) {
+                    // A rect copy of this texture may have left other modes on it.
+                    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+                    SDL_SetTextureColorMod(tex, 255, 255, 255);
+                    SDL_SetTextureAlphaMod(tex, 255);
+                }
+                SDL_RenderGeometry(r, tex, vertices_.data() + c.firstVertex, c.vertexCount,
+                                   indices_.data() + c.firstIndex, c.indexCount);
+                break;
+            }
+        }
+    }
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+    SDL_RenderSetClipRect(r, nullptr);
 }
 
 }  // namespace ge

@@ -1,9 +1,14 @@
 #pragma once
-// Batches triangles for SDL_RenderGeometry: consecutive meshes with the same
-// texture and clip rectangle go out in one call. Internal to render/.
+// A frame's drawing as a list of commands (DrawCommands), and the batcher
+// that records into it (DrawList). Internal to render/.
+//
+// The frame is recorded first and issued afterwards, so a frame that would
+// draw exactly what the window already shows can be left out: comparing two
+// recordings is far cheaper than rasterising one in software.
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "gameengine/canvas/graphic.h"
@@ -14,10 +19,58 @@ namespace ge {
 
 class Texture;
 
+struct DrawCommand {
+    enum class Kind : uint8_t { Clear, Fill, Copy, Geometry };
+    Kind kind = Kind::Clear;
+    // Fill: replace the pixels instead of blending over them.
+    bool opaque = false;
+    // Copy: a copy of the texture at the drawn size is wanted (scaling while
+    // blending is the software renderer's slowest path).
+    bool scaled = false;
+    bool clipped = false;
+    SDL_Rect clip{};  // target pixels, when clipped
+    SDL_Color color{};
+    SDL_Rect src{};  // copy: texture pixels from the top-left
+    SDL_Rect dst{};  // fill and copy: target pixels
+    // Copy and geometry (null: untextured geometry). Only valid while the
+    // frame that recorded it is being issued; comparisons use the stamp.
+    Texture* texture = nullptr;
+    uint64_t stamp = 0;
+    int firstVertex = 0, vertexCount = 0, firstIndex = 0, indexCount = 0;
+};
+
+class DrawCommands {
+public:
+    void Clear();
+    bool empty() const { return commands_.empty(); }
+    size_t size() const { return commands_.size(); }
+    const std::vector<DrawCommand>& commands() const { return commands_; }
+
+    void Add(const DrawCommand& c) { commands_.push_back(c); }
+    // Geometry: vertices and indices (into those vertices).
+    void AddGeometry(const DrawCommand& c, const std::vector<SDL_Vertex>& vertices,
+                     const std::vector<int>& indices);
+    // Takes each texture's content stamp; call when recording is done, since
+    // drawing text can still add glyphs to an atlas earlier commands use.
+    void Seal();
+
+    // The same picture: the same operations, in order, on the same texture
+    // contents.
+    bool SameAs(const DrawCommands& other) const;
+    // Issues the commands on renderer; the textures' renderer copies are
+    // made (or refreshed) for its generation on the way.
+    void Execute(SDL_Renderer* renderer, uint64_t generation) const;
+
+private:
+    std::vector<DrawCommand> commands_;
+    std::vector<SDL_Vertex> vertices_;
+    std::vector<int> indices_;
+};
+
 class DrawList {
 public:
-    DrawList(SDL_Renderer* renderer, uint64_t generation, int targetHeight, RenderStats& stats)
-        : renderer_(renderer), generation_(generation), height_(targetHeight), stats_(stats) {}
+    DrawList(DrawCommands& out, int targetHeight, RenderStats& stats)
+        : out_(out), height_(targetHeight), stats_(stats) {}
     ~DrawList() { Flush(); }
     DrawList(const DrawList&) = delete;
     DrawList& operator=(const DrawList&) = delete;
@@ -31,33 +84,31 @@ public:
     // lies outside clip, a screen rect.
     bool AddMesh(const VertexHelper& mesh, const Matrix4x4& m, Color tint, Texture* texture,
                  const Rect& clip);
+    // The whole target in one colour.
+    void ClearAll(SDL_Color color);
+    // Replaces the pixels of rect (target pixels), unclipped.
+    void FillOpaque(const SDL_Rect& rect, SDL_Color color);
     void Flush();
-    // Someone else changed the renderer's clip rect.
-    void ForgetClip() { rendererClipKnown_ = false; }
 
 private:
-    // Draws quad q of the mesh (4 vertices from `first`, already projected
+    // Records quad q of the mesh (4 vertices from `first`, already projected
     // into scratch_) as a rectangle copy or fill when it is one; false when
     // it is not axis-aligned and must go out as triangles.
     bool DrawRect(int first, const VertexHelper& mesh, Texture* texture, bool inside,
                   const SDL_Rect& clip);
-    void SetClip(bool clipped, const SDL_Rect& clip);
-    void AddTriangles(int firstQuad, int endQuad, SDL_Texture* texture, bool inside,
+    void AddTriangles(int firstQuad, int endQuad, Texture* texture, bool inside,
                       const SDL_Rect& clip);
-    SDL_Renderer* renderer_;
-    uint64_t generation_;
+    // Starts a new batch unless the pending one has this texture and clip.
+    void Batch(Texture* texture, bool inside, const SDL_Rect& clip);
+    DrawCommands& out_;
     int height_;
     RenderStats& stats_;
     std::vector<SDL_Vertex> verts_;
     std::vector<int> indices_;
     std::vector<SDL_Vertex> scratch_;
-    SDL_Texture* texture_ = nullptr;
+    Texture* texture_ = nullptr;
     SDL_Rect clip_{};
     bool clipped_ = false;
-    // The clip rect the renderer has now.
-    bool rendererClipped_ = false;
-    SDL_Rect rendererClip_{};
-    bool rendererClipKnown_ = false;
 };
 
 }  // namespace ge

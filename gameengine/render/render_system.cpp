@@ -4,7 +4,9 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 
 #include "gameengine/canvas/canvas.h"
 #include "gameengine/canvas/canvas_group.h"
@@ -31,6 +33,10 @@ constexpr int kMaxQueuedEvents = 4096;
 
 // By its index, so SDL does not probe the GPU drivers on the way.
 SDL_Renderer* SoftwareRenderer(SDL_Window* window) {
+    // The software renderer draws into the window's surface; unless told
+    // otherwise SDL would back that surface with a GPU texture, loading the
+    // OpenGL stack after all.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
     int index = -1;
     for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
         SDL_RendererInfo info;
@@ -38,6 +44,23 @@ SDL_Renderer* SoftwareRenderer(SDL_Window* window) {
             index = i;
     }
     return SDL_CreateRenderer(window, index, SDL_RENDERER_SOFTWARE);
+}
+
+// The GL_RENDERER string of the current OpenGL context, read through SDL so
+// that nothing links against the GL library.
+std::string GlRendererString() {
+    using GetString = const unsigned char* (*)(unsigned int);
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* text = get ? get(kGlRenderer) : nullptr;
+    return text ? reinterpret_cast<const char*>(text) : "";
+}
+
+std::string Lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
 }
 
 Rect Intersect(const Rect& a, const Rect& b) {
@@ -76,19 +99,11 @@ struct WorldItem {
 
 class FrameDrawer {
 public:
-    FrameDrawer(RenderSystem& rs, Runtime& rt, RenderStats& stats)
-        : rs_(rs),
-          rt_(rt),
-          stats_(stats),
-          list_(rs.renderer(), rs.generation(), rs.height(), stats) {}
+    FrameDrawer(RenderSystem& rs, Runtime& rt, RenderStats& stats, DrawCommands& out)
+        : rs_(rs), rt_(rt), stats_(stats), list_(out, rs.height(), stats) {}
 
     void Run() {
-        SDL_Renderer* r = rs_.renderer();
-        SDL_RenderSetClipRect(r, nullptr);
-        SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
-        SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
-        SDL_RenderClear(r);
-        SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+        list_.ClearAll({0, 0, 0, 255});
 
         CanvasSystem& cs = CanvasSystem::Of(rt_);
         cs.PerformUpdate();
@@ -101,16 +116,10 @@ public:
             Rect viewport = Intersect(cam->pixelRect(), full_);
             auto flags = cam->clearFlags();
             if (flags == CameraClearFlags::SolidColor || flags == CameraClearFlags::Skybox) {
-                list_.Flush();
                 Color bg = cam->backgroundColor();
-                SDL_Rect rect = list_.ToTarget(viewport);
-                SDL_RenderSetClipRect(r, nullptr);
-                SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
-                SDL_SetRenderDrawColor(r, DrawList::Byte(bg.r), DrawList::Byte(bg.g),
-                                       DrawList::Byte(bg.b), 255);
-                SDL_RenderFillRect(r, &rect);
-                SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
-                list_.ForgetClip();
+                list_.FillOpaque(
+                    list_.ToTarget(viewport),
+                    {DrawList::Byte(bg.r), DrawList::Byte(bg.g), DrawList::Byte(bg.b), 255});
             }
             std::vector<WorldItem> items;
             for (auto& it : renderers_) {
@@ -145,7 +154,6 @@ public:
                 DrawBatch(b, nullptr, overlay, full_);
         }
         list_.Flush();
-        SDL_RenderSetClipRect(r, nullptr);
     }
 
 private:
@@ -298,12 +306,51 @@ private:
 
 }  // namespace
 
+std::optional<RendererChoice> ParseRendererChoice(std::string_view text) {
+    std::string t = Lower(text);
+    if (t == "software")
+        return RendererChoice::Software;
+    if (t == "gpu")
+        return RendererChoice::Gpu;
+    if (t == "auto")
+        return RendererChoice::Auto;
+    return std::nullopt;
+}
+
+// Looked up rather than asked of OpenGL: loading OpenGL to find out is the
+// cost this check spares.
+bool MachineHasGpuDevice() {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/dev/dri", ec)) {
+        std::string name = e.path().filename().string();
+        if (name.starts_with("renderD") || name.starts_with("card"))
+            return true;
+    }
+    // NVIDIA's own driver may run without DRM nodes.
+    return std::filesystem::exists("/dev/nvidia0", ec);
+}
+
+bool IsSoftwareGl(std::string_view glRenderer) {
+    // The rasterisers' own names, not "LLVM": hardware drivers built on
+    // LLVM name it too ("AMD Radeon ... LLVM 15.0.6"). Older Mesa puts them
+    // after "Gallium 0.4 on", and layered drivers (zink) in brackets.
+    std::string t = Lower(glRenderer);
+    for (std::string_view cpu : {"llvmpipe", "softpipe", "swrast", "software rasterizer"}) {
+        if (t.find(cpu) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
 Color FrameImage::At(int x, int y) const {
     if (x < 0 || y < 0 || x >= width || y >= height)
         return Color::clear();
     const uint8_t* p = rgba.data() + (static_cast<size_t>(height - 1 - y) * width + x) * 4;
     return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
 }
+
+RenderSystem::RenderSystem()
+    : shown_(std::make_unique<DrawCommands>()), next_(std::make_unique<DrawCommands>()) {}
 
 RenderSystem::~RenderSystem() {
     Close();
@@ -359,22 +406,35 @@ void RenderSystem::OpenWith(Runtime& rt, const WindowOptions& o) {
             h = std::max(160, static_cast<int>(1920 * s));
         }
     }
-    Uint32 flags = headless ? SDL_WINDOW_HIDDEN : (SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
-    window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
-                               h, flags);
+    std::string why = "headless";
+    if (headless) {
+        window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   w, h, SDL_WINDOW_HIDDEN);
+        if (window_)
+            renderer_ = SoftwareRenderer(window_);
+    } else {
+        RendererChoice choice = o.renderer;
+        if (const char* env = std::getenv("QL_RENDERER"); choice == RendererChoice::Auto && env) {
+            if (auto parsed = ParseRendererChoice(env))
+                choice = *parsed;
+            else
+                Log::Warning(std::string("QL_RENDERER=") + env +
+                             " is not software, gpu or auto; choosing by the machine");
+        }
+        MakeWindowRenderer(choice, o, w, h, why);
+    }
     if (!window_) {
         std::string err = SDL_GetError();
         Close();
         throw SystemException("cannot open the window: " + err);
     }
-    renderer_ = headless ? nullptr : SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-    if (!renderer_)
-        renderer_ = SoftwareRenderer(window_);
     if (!renderer_) {
         std::string err = SDL_GetError();
         Close();
         throw SystemException("cannot make a renderer: " + err);
     }
+    SDL_RendererInfo info;
+    rendererName_ = SDL_GetRendererInfo(renderer_, &info) == 0 ? info.name : "unknown";
     generation_ = render_detail::NextRendererGeneration();
     render_detail::LiveRendererGeneration() = generation_;
     rt_ = &rt;
@@ -383,7 +443,50 @@ void RenderSystem::OpenWith(Runtime& rt, const WindowOptions& o) {
     token_ = rt.AddSystem(FramePhase::Render, [this] { Frame(); });
     rt.AtShutdown([this] { Close(); });
     Log::Info(std::string("render: ") + (headless ? "offscreen " : "window ") +
-              std::to_string(width_) + "x" + std::to_string(height_));
+              std::to_string(width_) + "x" + std::to_string(height_) + ", " + rendererName_ +
+              " renderer (" + why + ")");
+}
+
+bool RenderSystem::MakeWindowRenderer(RendererChoice choice, const WindowOptions& o, int w, int h,
+                                      std::string& why) {
+    auto openWindow = [&] {
+        window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   w, h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
+        return window_ != nullptr;
+    };
+    bool gpuDevice = choice == RendererChoice::Auto && MachineHasGpuDevice();
+    if (choice == RendererChoice::Gpu || gpuDevice) {
+        if (!openWindow())
+            return false;
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+        SDL_RendererInfo info;
+        if (!renderer_) {
+            why = std::string("no accelerated renderer: ") + SDL_GetError();
+        } else if (choice == RendererChoice::Gpu) {
+            why = "asked for";
+            return true;
+        } else if (SDL_GetRendererInfo(renderer_, &info) == 0 &&
+                   std::string_view(info.name).starts_with("opengl") &&
+                   IsSoftwareGl(GlRendererString())) {
+            // A CPU rasteriser behind OpenGL costs more than SDL's own
+            // software renderer. The window, made again for OpenGL, is made
+            // once more without it, which unloads the library.
+            why = "OpenGL would draw on the CPU: " + GlRendererString();
+            SDL_DestroyRenderer(renderer_);
+            renderer_ = nullptr;
+            SDL_DestroyWindow(window_);
+            window_ = nullptr;
+        } else {
+            why = "GPU device";
+            return true;
+        }
+    } else {
+        why = choice == RendererChoice::Software ? "asked for" : "no GPU device";
+    }
+    if (!window_ && !openWindow())
+        return false;
+    renderer_ = SoftwareRenderer(window_);
+    return renderer_ != nullptr;
 }
 
 void RenderSystem::Close() {
@@ -415,10 +518,24 @@ int RenderSystem::EventWatch(void* self, SDL_Event* e) {
     if (!rs->rt_)
         return 0;
     if (e->type == SDL_WINDOWEVENT && rs->window_ &&
-        e->window.windowID == SDL_GetWindowID(rs->window_) &&
-        (e->window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
-         e->window.event == SDL_WINDOWEVENT_RESIZED)) {
-        rs->SyncSize();
+        e->window.windowID == SDL_GetWindowID(rs->window_)) {
+        switch (e->window.event) {
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+            case SDL_WINDOWEVENT_RESIZED:
+                rs->SyncSize();
+                break;
+            // The window system may have lost what the window showed.
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_MAXIMIZED:
+                rs->Invalidate();
+                break;
+            default:
+                break;
+        }
+    } else if (e->type == SDL_RENDER_TARGETS_RESET || e->type == SDL_RENDER_DEVICE_RESET) {
+        rs->Invalidate();
     } else if (e->type == SDL_QUIT) {
         rs->rt_->Quit();
     }
@@ -434,6 +551,7 @@ void RenderSystem::SyncSize() {
     rt_->screen().width = w;
     rt_->screen().height = h;
     MarkUiHierarchyChanged();
+    Invalidate();
 }
 
 void RenderSystem::Resize(int width, int height) {
@@ -453,17 +571,35 @@ void RenderSystem::Resize(int width, int height) {
     SyncSize();
 }
 
+void RenderSystem::Record(DrawCommands& out) {
+    out.Clear();
+    stats_ = {};
+    FrameDrawer(*this, *rt_, stats_, out).Run();
+    out.Seal();
+}
+
 void RenderSystem::Draw() {
     if (!renderer_)
         return;
-    stats_ = {};
-    FrameDrawer(*this, *rt_, stats_).Run();
+    Record(*next_);
+    next_->Execute(renderer_, generation_);
 }
 
 void RenderSystem::Frame() {
-    Draw();
-    if (renderer_)
-        SDL_RenderPresent(renderer_);
+    if (renderer_) {
+        Record(*next_);
+        // Cleared before drawing: an exposure that arrives meanwhile asks
+        // for the next frame too.
+        bool must = mustPresent_.exchange(false);
+        if (must || !next_->SameAs(*shown_)) {
+            next_->Execute(renderer_, generation_);
+            SDL_RenderPresent(renderer_);
+            std::swap(shown_, next_);
+            ++framesPresented_;
+        } else {
+            ++framesSkipped_;
+        }
+    }
     if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > kMaxQueuedEvents)
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 }

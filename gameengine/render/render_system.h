@@ -9,6 +9,17 @@
 // each enabled camera by depth clears its viewport and draws its sprite
 // renderers, text meshes and canvases sorted together (sorting layer, order,
 // hierarchy), then overlay canvases draw on top, then the frame is shown.
+// The frame is recorded as a list of drawing commands first; when the list
+// is the one the window already shows (same operations on the same texture
+// contents) and the window has not asked to be drawn again (exposed,
+// resized, restored), nothing is rasterised or presented. The frame loop,
+// and with it the game, runs on regardless.
+//
+// The renderer (windowed): SDL's software renderer drawing into the
+// window's surface where the machine has no GPU acceleration, which keeps
+// the OpenGL stack (and its rasteriser threads) out of the process; SDL's
+// accelerated renderer where it has. WindowOptions::renderer, or
+// QL_RENDERER=software|gpu|auto in the environment, forces one.
 //
 // The window's own events (resize, close) are watched through an SDL event
 // watch, so whoever drains SDL's event queue (the input module) does not
@@ -17,9 +28,13 @@
 // One render system per runtime; it closes when the runtime shuts down.
 // Main thread only.
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "gameengine/core/math.h"
@@ -31,6 +46,25 @@ union SDL_Event;
 namespace ge {
 
 class Runtime;
+class DrawCommands;
+
+enum class RendererChoice {
+    // QL_RENDERER when set; else software unless the machine has a GPU
+    // device and its OpenGL driver is not a CPU rasteriser.
+    Auto,
+    Software,
+    // SDL's accelerated renderer even when it rasterises on the CPU.
+    Gpu
+};
+
+// "software", "gpu" or "auto", any case; nullopt for anything else.
+std::optional<RendererChoice> ParseRendererChoice(std::string_view text);
+// A GPU device node exists (/dev/dri/*, /dev/nvidia0). Without one OpenGL can
+// only rasterise on the CPU.
+bool MachineHasGpuDevice();
+// True for an OpenGL renderer string of a CPU rasteriser (Mesa's llvmpipe,
+// softpipe and swrast).
+bool IsSoftwareGl(std::string_view glRenderer);
 
 struct WindowOptions {
     // SDL's offscreen driver and the software renderer; no display needed.
@@ -40,6 +74,8 @@ struct WindowOptions {
     int width = 0;
     int height = 0;
     std::string title = "Quillory";
+    // Windowed only: headless always draws in software.
+    RendererChoice renderer = RendererChoice::Auto;
 };
 
 // A frame read back from the renderer: RGBA bytes, top row first.
@@ -59,7 +95,7 @@ struct RenderStats {
 
 class RenderSystem {
 public:
-    RenderSystem() = default;
+    RenderSystem();
     ~RenderSystem();
     RenderSystem(const RenderSystem&) = delete;
     RenderSystem& operator=(const RenderSystem&) = delete;
@@ -79,8 +115,17 @@ public:
 
     // Draws the current state without showing it.
     void Draw();
-    // Draws and shows a frame (the render phase calls this).
+    // Draws and shows a frame when it differs from the one shown or the
+    // window must be drawn again; else leaves the window as it is (the
+    // render phase calls this).
     void Frame();
+    // The next Frame draws and shows even when nothing changed.
+    void Invalidate() { mustPresent_ = true; }
+    // Frames drawn and shown, and frames left out as unchanged.
+    uint64_t framesPresented() const { return framesPresented_; }
+    uint64_t framesSkipped() const { return framesSkipped_; }
+    // SDL's name of the renderer in use ("software", "opengl", ...).
+    const std::string& rendererName() const { return rendererName_; }
     // Draws the current state and reads it back.
     FrameImage Capture();
     // Draws the current state and writes it as PNG. Throws SystemException
@@ -94,6 +139,11 @@ public:
 
 private:
     void OpenWith(Runtime& rt, const WindowOptions& options);
+    // Opens the window and its renderer as choice says (why: the reason, for
+    // the log); false when either cannot be made.
+    bool MakeWindowRenderer(RendererChoice choice, const WindowOptions& options, int w, int h,
+                            std::string& why);
+    void Record(DrawCommands& out);
     void Close();
     void SyncSize();
     static int EventWatch(void* self, SDL_Event* e);
@@ -107,6 +157,13 @@ private:
     int token_ = 0;
     uint64_t generation_ = 0;
     RenderStats stats_;
+    std::string rendererName_;
+    // What the window shows, and the frame being made.
+    std::unique_ptr<DrawCommands> shown_, next_;
+    // Set by window events, which SDL may deliver from another thread.
+    std::atomic<bool> mustPresent_{true};
+    uint64_t framesPresented_ = 0;
+    uint64_t framesSkipped_ = 0;
 };
 
 namespace testing {

@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <mutex>
 #include <pugixml.hpp>
@@ -39,6 +40,12 @@ SDL_Surface* ToRgba(SDL_Surface* s) {
     SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
     SDL_FreeSurface(s);
     return c;
+}
+
+// Atomic, so a texture made on a worker thread still gets a stamp of its own.
+uint64_t NextStamp() {
+    static std::atomic<uint64_t> next{0};
+    return ++next;
 }
 
 uint8_t Byte(float v) {
@@ -153,7 +160,7 @@ const bool registered = [] {
 }  // namespace
 
 Texture::Texture(SDL_Surface* surface, std::string name)
-    : surface_(ToRgba(surface)), name_(std::move(name)) {
+    : surface_(ToRgba(surface)), name_(std::move(name)), stamp_(NextStamp()) {
     if (!surface_)
         throw ArgumentNullException("surface");
 }
@@ -204,8 +211,14 @@ int Texture::height() const {
     return surface_->h;
 }
 
+void Texture::Apply() {
+    dirty_ = true;
+    stamp_ = NextStamp();
+}
+
 void Texture::SetFilterMode(FilterMode f) {
     if (f != filter_) {
+        stamp_ = NextStamp();
         for (auto& sc : scaled_) {
             if (gpuGeneration_ == render_detail::LiveRendererGeneration())
                 SDL_DestroyTexture(sc.texture);
@@ -248,6 +261,7 @@ void Texture::ReplaceSurface(SDL_Surface* surface) {
     surface_ = s;
     DropCopies();
     opacity_.clear();
+    stamp_ = NextStamp();
 }
 
 SDL_Texture* Texture::Upload(SDL_Renderer* renderer, uint64_t generation) {

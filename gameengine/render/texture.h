@@ -63,7 +63,11 @@ public:
     Color GetPixel(int x, int y) const;
     void SetPixel(int x, int y, Color c);
     // Sends changed pixels to the renderer at the next draw.
-    void Apply() { dirty_ = true; }
+    void Apply();
+    // Names what a draw of this texture shows: unique to this texture and
+    // changed by Apply, ReplaceSurface and a new filter mode (never reused,
+    // even by a later texture at the same address).
+    uint64_t stamp() const { return stamp_; }
 
     // Render internals: the pixels, and the renderer's copy for a renderer
     // generation (see RenderSystem), made or refreshed on demand.
@@ -87,6 +91,7 @@ private:
     SDL_Texture* gpu_ = nullptr;
     uint64_t gpuGeneration_ = 0;
     bool dirty_ = false;
+    uint64_t stamp_;
     struct Scaled {
         int x, y, w, h, width, height;
         SDL_Texture* texture;
