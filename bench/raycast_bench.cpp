@@ -20,7 +20,7 @@ namespace {
 std::filesystem::path ContentDir() {
     if (const char* dir = std::getenv("QL_CONTENT_DIR"))
         return dir;
-    return std::filesystem::path(__FILE__).parent_path().parent_path() / "content";
+    return QL_CONTENT_DIR;
 }
 
 struct UiScene {

@@ -5,6 +5,11 @@ set(QL_WARNINGS -Wall -Wextra -Werror -Wsuggest-override -Wno-missing-field-init
 # Single precision arithmetic must round the same in every build.
 set(QL_FLOAT -ffp-contract=off)
 
+# The content folder the program, the tests and the benchmarks read: the
+# authored content/ and what the build makes from it, assembled in the build
+# folder (tools/art/art.cmake).
+set(QL_CONTENT_DIR ${CMAKE_BINARY_DIR}/content)
+
 set(QL_SANITIZE "" CACHE STRING "Sanitizers: address,undefined or thread")
 if(QL_SANITIZE)
   add_compile_options(-fsanitize=${QL_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
@@ -66,7 +71,8 @@ function(ql_test_folder name)
   target_compile_options(${name} PRIVATE ${QL_WARNINGS} ${QL_FLOAT})
   ql_link_whole(${name} ${ARG_LIBS})
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock)
-  target_compile_definitions(${name} PRIVATE QL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  target_compile_definitions(${name} PRIVATE QL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    QL_CONTENT_DIR="${QL_CONTENT_DIR}")
   set(label unit)
   if(ARG_THREADED)
     set(label threaded)

@@ -3,29 +3,23 @@
 // a new one from the factory when the stack is empty; Release puts an item
 // back and runs the release callback. No callback runs on Get.
 //
-// Releasing the item that is already on top of the stack (the one just
-// released) writes the engine error "Internal error. Trying to destroy object
-// that is already released to pool.", still runs the release callback, and
-// does not push it a second time. In a build without NDEBUG a release of any
-// item that is already on the stack, on top or deeper, also fails an
-// assertion: a deeper duplicate would otherwise be handed to two users. A
-// build with NDEBUG compares with the top item only, so callers release each
-// item once.
+// Releasing an item that is already on the stack, on top or deeper, writes
+// the engine error "Internal error. Trying to destroy object that is already
+// released to pool.", still runs the release callback, and does not push it a
+// second time, so no item is ever handed to two users. Every build does the
+// same: a double release is a caller's bug that the game survives, not a
+// reason to stop it.
 //
 // Items are shared: the pool keeps those on its stack alive. Not thread-safe:
 // a pool reached from several threads is guarded by its owner.
 
-#include <cassert>
 #include <functional>
 #include <memory>
 #include <stack>
+#include <unordered_set>
 #include <utility>
 
 #include "gameengine/core/log.h"
-
-#ifndef NDEBUG
-#include <unordered_set>
-#endif
 
 namespace PirnEngine {
 
@@ -49,9 +43,7 @@ public:
         if (!m_Stack.empty()) {
             Item item = std::move(m_Stack.top());
             m_Stack.pop();
-#ifndef NDEBUG
             m_onStack.erase(item.get());
-#endif
             return item;
         }
         Item item = m_ActionOnGet();
@@ -60,44 +52,34 @@ public:
     }
 
     void Release(const Item& element) {
-        if (!m_Stack.empty() && m_Stack.top() == element) {
+        const bool again = m_onStack.contains(element.get());
+        if (again) {
             ge::Log::Error(
                 "Internal error. Trying to destroy object that is already released to pool.");
-            if (m_ActionOnRelease)
-                m_ActionOnRelease(element);
-            assert(!"ObjectPool: an item already released to pool was released again");
-            return;
         }
-#ifndef NDEBUG
-        assert(m_onStack.count(element.get()) == 0 &&
-               "ObjectPool: an item already released to pool was released again");
-        m_onStack.insert(element.get());
-#endif
         if (m_ActionOnRelease)
             m_ActionOnRelease(element);
-        m_Stack.push(element);
+        if (!again) {
+            m_onStack.insert(element.get());
+            m_Stack.push(element);
+        }
     }
 
     // Empties the stack; countAll keeps its value.
     void Clean() {
         m_Stack = {};
-#ifndef NDEBUG
         m_onStack.clear();
-#endif
     }
 
-    const std::stack<Item>& GetStack() const {
-        return m_Stack;
-    }
+    const std::stack<Item>& GetStack() const { return m_Stack; }
 
 private:
     std::stack<Item> m_Stack;
     std::function<Item()> m_ActionOnGet;
     std::function<void(const Item&)> m_ActionOnRelease;
     int m_countAll = 0;
-#ifndef NDEBUG
+    // The items on the stack, so a second release is found wherever it sits.
     std::unordered_set<const T*> m_onStack;
-#endif
 };
 
 }  // namespace PirnEngine

@@ -55,6 +55,44 @@ bool Contains(const std::vector<std::shared_ptr<ModuleMeta>>& list,
 
 }  // namespace
 
+// Lives in the load routine's frame. An exception in a module's load step
+// ends the whole routine, frame and all, without running the code after the
+// load; so does stopping it. Whatever ended it, the module must not stay
+// "loading", or every wake-up waiting for it would wait forever.
+class ModulesPlugin::LoadGuard {
+public:
+    LoadGuard(ModulesPlugin* plugin, std::shared_ptr<ModuleMeta> meta,
+              std::shared_ptr<IModule> module)
+        : plugin_(plugin), meta_(std::move(meta)), module_(std::move(module)) {}
+    LoadGuard(const LoadGuard&) = delete;
+    LoadGuard& operator=(const LoadGuard&) = delete;
+    ~LoadGuard() {
+        if (finished_)
+            return;
+        meta_->isLoading = false;
+        // A scene test may have unloaded it meanwhile; then nothing is left.
+        if (meta_->module != module_)
+            return;
+        meta_->module.reset();
+        meta_->isLoad = false;
+        meta_->isAwaked = false;
+        // Gone with its host: the lists went with it.
+        if (ModulesPlugin* plugin = plugin_.get())
+            Erase(plugin->m_loadModules, meta_);
+        ge::Log::Error(
+            ge::Format("Modules ==> module {0} did not finish loading; it stays unloaded and the "
+                       "next wake-up loads it again.",
+                       meta_->moduleName));
+    }
+    void Finished() { finished_ = true; }
+
+private:
+    ge::Handle<ModulesPlugin> plugin_;
+    std::shared_ptr<ModuleMeta> meta_;
+    std::shared_ptr<IModule> module_;
+    bool finished_ = false;
+};
+
 // ---- plug-in
 
 void ModulesPlugin::Load(IPluginManager*) {
@@ -181,7 +219,9 @@ ge::Routine ModulesPlugin::DoLoadModule(std::shared_ptr<ModuleMeta> meta, EventM
     meta->module = module;
     m_loadModules.push_back(meta);
     meta->isLoading = true;
+    LoadGuard guard(this, meta, module);
     co_await module->Onload(evt);
+    guard.Finished();
     meta->isLoading = false;
     // A scene test may have unloaded the module while it loaded: the record
     // is then back to not created, and a later wake-up loads it afresh.

@@ -17,6 +17,11 @@
 // isInner="1" permanent="1"/> is one module; the three flags are true only
 // for "1"; other tags are skipped.
 //
+// A load routine that throws (or is stopped) leaves its module unloaded: the
+// failure is logged naming the module, wake-ups waiting for the load go on
+// without it, and the next wake-up or load event loads it again. OnUnload is
+// not called for a load that never finished.
+//
 // Ownership: records and module instances are held here (shared, so a load
 // routine still running when its module was unloaded keeps the instance it
 // loads). Main thread only.
@@ -84,6 +89,8 @@ private:
     void WakeUpUnique(const std::shared_ptr<ModuleMeta>& meta, const EventMessagePtr& evt);
     void Sleep(const std::shared_ptr<ModuleMeta>& meta, const EventMessagePtr& evt);
     bool IsAwake(const std::shared_ptr<ModuleMeta>& meta) const;
+
+    class LoadGuard;
 
     std::map<std::string, std::shared_ptr<ModuleMeta>> m_metas;
     std::vector<std::shared_ptr<ModuleMeta>> m_loadModules;

@@ -4,8 +4,10 @@
 
 #include <charconv>
 #include <fstream>
+#include <iterator>
 #include <optional>
 
+#include "game/common/game_constant.h"
 #include "gameengine/assets/resources.h"
 #include "gameengine/core/errors.h"
 #include "gameengine/core/format.h"
@@ -59,6 +61,51 @@ pugi::xml_node ParseRoot(pugi::xml_document& doc, std::string_view xml, const st
             ge::Format("{0}: not XML: {1} at offset {2}", name, ok.description(), ok.offset));
     }
     return doc.document_element();
+}
+
+bool IsKnownGoal(int passType) {
+    return passType == PassType::SaveDargon || passType == PassType::ClearAllBubble ||
+           passType == PassType::KillBoss;
+}
+
+// What the game can play: a goal it knows, shots to play it with, and star
+// thresholds it can reach one after the other.
+void CheckPlayable(const LevelData& d) {
+    const std::string name = LevelData::GetResourcePath(d.level);
+    if (d.bubbleInfos.empty()) {
+        throw ge::ContentException(ge::Format("{0}: the level has no rows; a level has 1 to {1}",
+                                              name, LevelData::kMaxRows));
+    }
+    if (!IsKnownGoal(d.passType)) {
+        throw ge::ContentException(ge::Format(
+            "{0}: gameinfo/passType is {1}; the goals are {2}, {3} and {4}", name, d.passType,
+            PassType::SaveDargon, PassType::ClearAllBubble, PassType::KillBoss));
+    }
+    if (d.fireBubbleCount < 1 || d.fireBubbleCount > LevelData::kMaxShots) {
+        throw ge::ContentException(
+            ge::Format("{0}: gameinfo/fasheqiu is {1}; a level has 1 to {2} shots", name,
+                       d.fireBubbleCount, LevelData::kMaxShots));
+    }
+    struct Threshold {
+        const char* tag;
+        int value;
+    };
+    const Threshold stars[] = {
+        {"yixing", d.scoreLevel1}, {"erxing", d.scoreLevel2}, {"sanxing", d.scoreLevel3}};
+    for (size_t i = 0; i < std::size(stars); ++i) {
+        const Threshold& t = stars[i];
+        if (t.value < 0 || t.value > LevelData::kMaxStarScore) {
+            throw ge::ContentException(
+                ge::Format("{0}: gameinfo/{1} is {2}; a star threshold is 0 to {3}", name, t.tag,
+                           t.value, LevelData::kMaxStarScore));
+        }
+        if (i > 0 && t.value < stars[i - 1].value) {
+            throw ge::ContentException(ge::Format(
+                "{0}: gameinfo/{1} is {2}, below gameinfo/{3} ({4}); each star needs at least the "
+                "score of the one before",
+                name, t.tag, t.value, stars[i - 1].tag, stars[i - 1].value));
+        }
+    }
 }
 
 }  // namespace
@@ -136,6 +183,7 @@ std::shared_ptr<LevelData> LevelData::Parse(int level, std::string_view xml) {
     }
     CheckFitsGrid(level, data->bubbleInfos, "the bubble layout");
     CheckFitsGrid(level, data->chainInfos, "the chain layout");
+    CheckPlayable(*data);
     return data;
 }
 
@@ -165,6 +213,11 @@ const std::map<int, int>& LevelData::GetAllPassTypes() {
                 ge::Format("LevelData/passType: entry level='{0}' with goal '{1}' is not a decimal "
                            "integer",
                            n.attribute("level").value(), n.text().get()));
+        }
+        if (!IsKnownGoal(*goal)) {
+            throw ge::ContentException(ge::Format(
+                "LevelData/passType: level {0} has goal {1}; the goals are {2}, {3} and {4}", *lv,
+                *goal, PassType::SaveDargon, PassType::ClearAllBubble, PassType::KillBoss));
         }
         if (!loaded.emplace(*lv, *goal).second)
             throw ge::DuplicateKeyException(std::to_string(*lv));

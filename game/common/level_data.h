@@ -10,15 +10,19 @@
 // `erxing`, `sanxing` (star thresholds); a missing one reads as 0.
 //
 // Pass-type table, resource "LevelData/passType": children `passType` of
-// the root, attribute `level`, the goal code as text.
+// the root, attribute `level`, the goal code as text (a PassType code, else
+// ge::ContentException naming the level).
 //
 // Level files are input. GetLevelData refuses, with an exception whose
 // message starts with the level's resource path, a missing or empty file, a
 // text that is not XML, a value that is not a decimal integer
-// (ge::FormatException), and a layout that does not fit the board's grid
-// (more than 100 rows, more than 12 cells in a row, or a non-empty cell at
-// column 11 of an odd row, which has 11 cells) (ge::ContentException). No
-// partial record is returned.
+// (ge::FormatException), a layout that does not fit the board's grid (more
+// than 100 rows, more than 12 cells in a row, or a non-empty cell at column
+// 11 of an odd row, which has 11 cells), and a level the game cannot play
+// (ge::ContentException naming the field): no rows, a goal that is not a
+// PassType code, fewer than 1 or more than kMaxShots shots, a star threshold
+// below 0 or above kMaxStarScore, or a threshold below the one before it.
+// No partial record is returned.
 //
 // Main thread only (the pass-type table is a static cache, read through
 // ge::Resources of the current runtime).
@@ -39,6 +43,11 @@ public:
     // The board's grid: rows, and cells of an even row (odd rows hold 11).
     static constexpr int kMaxRows = 100;
     static constexpr int kMaxColumns = 12;
+    // The most shots a level may give and the highest star threshold: values
+    // beyond them are a broken file rather than a level design, and keep the
+    // game's counts and score sums far from overflowing.
+    static constexpr int kMaxShots = 999;
+    static constexpr int kMaxStarScore = 10'000'000;
 
     // Rows from the top; both matrices always have the same shape.
     Matrix bubbleInfos;

@@ -2,12 +2,16 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <bit>
+#include <cctype>
 #include <chrono>
 #include <climits>
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -29,6 +33,8 @@ constexpr int kSchemaVersion = 1;
 // Long enough to ride out another process's checkpoint, short enough that a
 // stuck lock does not look like a hung game.
 constexpr int kBusyTimeoutMs = 2000;
+// Moved-aside copies kept beside the store, the newest first.
+constexpr size_t kKeptAside = 3;
 
 // The variant index is the kind stored in the file, so their order is part of
 // the file format.
@@ -139,6 +145,9 @@ struct Connection {
     Stmt remove;
     Stmt removeAll;
     Mirror mirror;
+    // Set when the file can be read but not written: writes then live in the
+    // mirror only.
+    bool readOnly = false;
 };
 
 // Refuses, before anything is written, files this build must not touch.
@@ -212,21 +221,58 @@ bool Exists(const fs::path& p) {
     return fs::exists(fs::symlink_status(p, ec));
 }
 
-Connection Open(const fs::path& file) {
-    Connection c;
-    const bool hadLog = Exists(file.native() + "-wal");
+bool IsReadOnlyCode(int code) {
+    return (code & 0xff) == SQLITE_READONLY;
+}
+
+// SQLite's URI form, for the open parameters a plain name cannot carry.
+std::string FileUri(const fs::path& absolute) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (unsigned char ch : absolute.native()) {
+        if (std::isalnum(ch) || ch == '/' || ch == '-' || ch == '.' || ch == '_' || ch == '~') {
+            uri += static_cast<char>(ch);
+        } else {
+            uri += '%';
+            uri += kHex[ch >> 4];
+            uri += kHex[ch & 0xf];
+        }
+    }
+    return uri;
+}
+
+Db OpenDb(const std::string& name, int flags) {
     sqlite3* raw = nullptr;
     // The store's own lock serialises every call, so SQLite's is not needed.
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-    // An absolute name can never be taken for ":memory:" or a URI.
-    int rc = sqlite3_open_v2(fs::absolute(file).c_str(), &raw, flags, nullptr);
-    c.db.reset(raw);
+    int rc = sqlite3_open_v2(name.c_str(), &raw, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    Db db(raw);
     if (rc != SQLITE_OK) {
         ThrowOpenError(raw, "opening the file");
     }
-    sqlite3* db = raw;
-    sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_extended_result_codes(raw, 1);
+    sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+    return db;
+}
+
+// Checked before anything is written, so a damaged or foreign file is moved
+// aside exactly as it was found. Returns the schema version.
+int CheckFile(sqlite3* db) {
+    auto check = Query(db, "PRAGMA quick_check");
+    if (check.empty() || check.front() != "ok") {
+        throw OpenError(SQLITE_CORRUPT,
+                        "integrity check failed: " + (check.empty() ? "no result" : check.front()));
+    }
+    const int version = QueryInt(db, "PRAGMA user_version");
+    CheckVersion(db, version);
+    return version;
+}
+
+Connection OpenWritable(const fs::path& file) {
+    Connection c;
+    const bool hadLog = Exists(file.native() + "-wal");
+    // An absolute name can never be taken for ":memory:" or a URI.
+    c.db = OpenDb(fs::absolute(file), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    sqlite3* db = c.db.get();
     // Closing a WAL database checkpoints it and deletes the log. Until the
     // file is known to be ours and sound, a failed open must leave a log it
     // found (possibly the only copy of the latest writes) as it was, to be
@@ -239,15 +285,7 @@ Connection Open(const fs::path& file) {
         throw OpenError(SQLITE_READONLY, "the file is not writable");
     }
 
-    // Checked before anything is written, so a damaged or foreign file is
-    // moved aside exactly as it was found.
-    auto check = Query(db, "PRAGMA quick_check");
-    if (check.empty() || check.front() != "ok") {
-        throw OpenError(SQLITE_CORRUPT,
-                        "integrity check failed: " + (check.empty() ? "no result" : check.front()));
-    }
-    const int version = QueryInt(db, "PRAGMA user_version");
-    CheckVersion(db, version);
+    const int version = CheckFile(db);
 
     auto mode = Query(db, "PRAGMA journal_mode = WAL");
     if (mode.empty() || mode.front() != "wal") {
@@ -271,6 +309,51 @@ Connection Open(const fs::path& file) {
     return c;
 }
 
+// A log with frames in it holds writes the main file does not have yet.
+bool LogHasFrames(const fs::path& file) {
+    std::error_code ec;
+    auto size = fs::file_size(file.native() + "-wal", ec);
+    return !ec && size > 0;
+}
+
+// Nothing is written, not even the journal mode or a migration: the file is
+// read in the layout it has.
+Connection OpenReadOnly(const fs::path& file) {
+    Connection c;
+    c.readOnly = true;
+    const fs::path absolute = fs::absolute(file);
+    c.db = OpenDb(absolute, SQLITE_OPEN_READONLY);
+    int version;
+    try {
+        version = CheckFile(c.db.get());
+    } catch (const OpenError& e) {
+        // A WAL file in a folder we cannot write has no index to read its
+        // log through. With no frames in the log the main file is the whole
+        // store, and it can be read as a file that nobody changes.
+        if (!IsReadOnlyCode(e.code()) || LogHasFrames(file)) {
+            throw;
+        }
+        c.db = OpenDb(FileUri(absolute) + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+        version = CheckFile(c.db.get());
+    }
+    // Version 0 is a file with no table yet: an empty store.
+    if (version >= 1) {
+        c.mirror = Load(c.db.get());
+    }
+    return c;
+}
+
+Connection Open(const fs::path& file) {
+    try {
+        return OpenWritable(file);
+    } catch (const OpenError& e) {
+        if (!IsReadOnlyCode(e.code())) {
+            throw;
+        }
+    }
+    return OpenReadOnly(file);
+}
+
 std::string UtcStamp() {
     std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     std::tm tm{};
@@ -282,16 +365,68 @@ std::string UtcStamp() {
 
 constexpr const char* kSideFiles[] = {"-wal", "-shm", "-journal"};
 
+// Which moved-aside set a name in the folder belongs to: its stamp and its
+// counter (0 for none), newest last when sorted. Null for other names.
+std::optional<std::pair<std::string, long>> AsideSet(std::string_view name,
+                                                     std::string_view prefix) {
+    constexpr size_t kStampLength = std::char_traits<char>::length("YYYYMMDDTHHMMSSZ");
+    if (!name.starts_with(prefix) || name.size() < prefix.size() + kStampLength) {
+        return std::nullopt;
+    }
+    name.remove_prefix(prefix.size());
+    std::string stamp(name.substr(0, kStampLength));
+    name.remove_prefix(kStampLength);
+    long counter = 0;
+    if (name.size() > 1 && name[0] == '-' && std::isdigit(static_cast<unsigned char>(name[1]))) {
+        size_t digits = 1;
+        while (digits < name.size() && std::isdigit(static_cast<unsigned char>(name[digits]))) {
+            ++digits;
+        }
+        if (digits > 10) {
+            return std::nullopt;
+        }
+        counter = std::stol(std::string(name.substr(1, digits - 1)));
+        name.remove_prefix(digits);
+    }
+    const bool known = name.empty() || std::any_of(std::begin(kSideFiles), std::end(kSideFiles),
+                                                   [&](const char* s) { return name == s; });
+    return known ? std::optional(std::pair(std::move(stamp), counter)) : std::nullopt;
+}
+
+using AsideSets = std::map<std::pair<std::string, long>, std::vector<fs::path>>;
+
+// Every moved-aside set of the store's file, oldest first.
+AsideSets ListAside(const fs::path& file, std::error_code& ec) {
+    const std::string prefix = file.filename().native() + ".corrupt-";
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    AsideSets sets;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        if (auto set = AsideSet(entry.path().filename().native(), prefix)) {
+            sets[*set].push_back(entry.path());
+        }
+    }
+    return sets;
+}
+
 // Returns where the file went. Side files follow it under the same suffixes
 // so the set still opens as one database for whoever inspects it; none may
 // stay behind, or SQLite would replay a stale log into the fresh store.
 fs::path MoveAside(const fs::path& file) {
-    const std::string base = file.native() + ".corrupt-" + UtcStamp();
-    std::string aside = base;
-    for (int n = 1; Exists(aside) || Exists(aside + "-wal"); ++n) {
-        aside = base + "-" + std::to_string(n);
-    }
+    const std::string stamp = UtcStamp();
+    const std::string base = file.native() + ".corrupt-" + stamp;
+    // Counters only grow within one second: a name freed by pruning must not
+    // come back, or the newest copy would sort as the oldest.
+    long n = 0;
     std::error_code ec;
+    for (const auto& [set, paths] : ListAside(file, ec)) {
+        if (set.first == stamp) {
+            n = std::max(n, set.second + 1);
+        }
+    }
+    auto name = [&] { return n == 0 ? base : base + "-" + std::to_string(n); };
+    for (; Exists(name()) || Exists(name() + "-wal"); ++n) {
+    }
+    const std::string aside = name();
     fs::rename(file, aside, ec);
     if (ec) {
         throw SystemException("Cannot move the unreadable preference store '" + file.string() +
@@ -314,6 +449,29 @@ fs::path MoveAside(const fs::path& file) {
     return aside;
 }
 
+// A store that keeps failing would otherwise fill the folder with copies;
+// the newest ones are the ones worth looking at.
+void PruneAside(const fs::path& file) {
+    std::error_code ec;
+    const AsideSets sets = ListAside(file, ec);
+    if (ec) {
+        Log::Warning("Preference store '" + file.string() +
+                     "': cannot list its moved-aside copies: " + ec.message());
+        return;
+    }
+    auto keepFrom = sets.size() > kKeptAside ? std::prev(sets.end(), kKeptAside) : sets.begin();
+    for (auto it = sets.begin(); it != keepFrom; ++it) {
+        for (const fs::path& old : it->second) {
+            fs::remove_all(old, ec);
+            if (ec) {
+                Log::Warning("Preference store '" + file.string() +
+                             "': cannot remove the old copy '" + old.string() +
+                             "': " + ec.message());
+            }
+        }
+    }
+}
+
 }  // namespace
 
 struct PreferenceStore::Impl {
@@ -323,6 +481,13 @@ struct PreferenceStore::Impl {
     // the mirror.
     mutable std::mutex mutex;
     Connection c;
+
+    // A read-only store takes every change into the mirror, so the session
+    // sees what it wrote; only the file stays as it was.
+    void KeepForSession(std::string_view what) const {
+        Log::Error("Preference store '" + path.string() + "' is read-only: " + std::string(what) +
+                   " lasts for this session only.");
+    }
 
     [[noreturn]] void Fail(std::string_view what) const {
         throw SystemException("Preference store '" + path.string() + "': " + std::string(what) +
@@ -348,6 +513,20 @@ struct PreferenceStore::Impl {
             return;
         }
 
+        if (c.readOnly) {
+            KeepForSession("key '" + std::string(key) + "'");
+        } else {
+            Write(key, value);
+        }
+
+        if (it != c.mirror.end()) {
+            it->second = std::move(value);
+        } else {
+            c.mirror.emplace(std::string(key), std::move(value));
+        }
+    }
+
+    void Write(std::string_view key, const Value& value) {
         sqlite3_stmt* stmt = c.upsert.get();
         BindText(stmt, 1, key);
         sqlite3_bind_int(stmt, 2, static_cast<int>(value.index()));
@@ -361,11 +540,14 @@ struct PreferenceStore::Impl {
         if (!Run(stmt)) {
             Fail("writing key '" + std::string(key) + "'");
         }
+    }
 
-        if (it != c.mirror.end()) {
-            it->second = std::move(value);
-        } else {
-            c.mirror.emplace(std::string(key), std::move(value));
+    void Opened(Connection connection) {
+        c = std::move(connection);
+        if (c.readOnly) {
+            Log::Warning(
+                "Preference store '" + path.string() +
+                "' is read-only: its values are read, changes last for this session only.");
         }
     }
 
@@ -393,21 +575,23 @@ PreferenceStore::PreferenceStore(fs::path file) : impl_(std::make_unique<Impl>()
     }
 
     try {
-        impl_->c = Open(path);
+        impl_->Opened(Open(path));
         return;
     } catch (const OpenError& e) {
-        // Nothing there to set aside means the folder itself refuses us.
-        if (IsTransient(e.code()) || !Exists(path)) {
+        // Nothing there to set aside means the folder itself refuses us; a
+        // file that cannot even be read through its folder is no bad file.
+        if (IsTransient(e.code()) || IsReadOnlyCode(e.code()) || !Exists(path)) {
             throw SystemException("Cannot open preference store '" + path.string() +
                                   "': " + e.what());
         }
         fs::path aside = MoveAside(path);
         Log::Warning("Preference store '" + path.string() + "' is unreadable (" + e.what() +
                      "); moved it aside to '" + aside.string() + "' and started a fresh store.");
+        PruneAside(path);
     }
 
     try {
-        impl_->c = Open(path);
+        impl_->Opened(Open(path));
     } catch (const OpenError& e) {
         throw SystemException("Cannot create preference store '" + path.string() +
                               "': " + e.what());
@@ -457,10 +641,14 @@ void PreferenceStore::DeleteKey(std::string_view key) {
     if (it == impl_->c.mirror.end()) {
         return;
     }
-    sqlite3_stmt* stmt = impl_->c.remove.get();
-    BindText(stmt, 1, key);
-    if (!Impl::Run(stmt)) {
-        impl_->Fail("deleting key '" + std::string(key) + "'");
+    if (impl_->c.readOnly) {
+        impl_->KeepForSession("deleting key '" + std::string(key) + "'");
+    } else {
+        sqlite3_stmt* stmt = impl_->c.remove.get();
+        BindText(stmt, 1, key);
+        if (!Impl::Run(stmt)) {
+            impl_->Fail("deleting key '" + std::string(key) + "'");
+        }
     }
     impl_->c.mirror.erase(it);
 }
@@ -470,7 +658,9 @@ void PreferenceStore::DeleteAll() {
     if (impl_->c.mirror.empty()) {
         return;
     }
-    if (!Impl::Run(impl_->c.removeAll.get())) {
+    if (impl_->c.readOnly) {
+        impl_->KeepForSession("deleting all keys");
+    } else if (!Impl::Run(impl_->c.removeAll.get())) {
         impl_->Fail("deleting all keys");
     }
     impl_->c.mirror.clear();
@@ -478,6 +668,9 @@ void PreferenceStore::DeleteAll() {
 
 void PreferenceStore::Save() {
     std::lock_guard lock(impl_->mutex);
+    if (impl_->c.readOnly) {
+        return;
+    }
     sqlite3* db = impl_->c.db.get();
     if (sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) !=
         SQLITE_OK) {
@@ -489,6 +682,11 @@ void PreferenceStore::Save() {
 
 const fs::path& PreferenceStore::path() const {
     return impl_->path;
+}
+
+bool PreferenceStore::readOnly() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->c.readOnly;
 }
 
 }  // namespace ge

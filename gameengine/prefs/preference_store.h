@@ -19,13 +19,22 @@
 // corrupt the store or the copy, but their order against the main thread is
 // whatever the lock gives.
 //
+// Read-only stores: a sound store that can be read but not written (another
+// user's file, a read-only folder or mount) is opened read-only with a
+// warning naming the path, and kept: its values read as usual. Every change
+// then goes into the in-memory copy only, with an error logged naming the
+// path and the key, so the session sees what it wrote and the file stays as
+// it was; Save() does nothing.
+//
 // Errors: opening never fails because of a bad file. A file that is corrupt,
-// unreadable, not writable, of a newer schema or not a store at all is moved
-// aside to "<path>.corrupt-<UTC timestamp>" (its -wal/-shm/-journal side files
-// beside it with the same suffixes), a warning naming both paths is logged,
-// and a fresh empty store is started. The constructor throws
+// unreadable, of a newer schema or not a store at all is moved aside to
+// "<path>.corrupt-<UTC timestamp>" (its -wal/-shm/-journal side files beside
+// it with the same suffixes), a warning naming both paths is logged, and a
+// fresh empty store is started. Only the three newest moved-aside copies are
+// kept; older ones are deleted with their side files. The constructor throws
 // ge::SystemException, naming the path, only when no store can be created
-// there (folder not creatable or not writable, disk full) or when the file is
+// there (folder not creatable or not writable, disk full), when a read-only
+// folder leaves a log with unmerged writes unreadable, or when the file is
 // locked by another process past the busy timeout; it throws
 // ge::ArgumentException for an empty path. A write that SQLite refuses after
 // open (disk full, I/O error) throws ge::SystemException naming the path, and
@@ -66,6 +75,8 @@ public:
 
     // The path as given to the constructor.
     const std::filesystem::path& path() const;
+    // True when changes last for this session only (see above).
+    bool readOnly() const;
 
 private:
     struct Impl;

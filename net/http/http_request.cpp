@@ -206,8 +206,12 @@ const std::vector<uint8_t>& HttpResponse::data() {
 }
 
 void HttpResponse::Reset() {
-    // The body keeps its capacity for the next use.
-    m_body.clear();
+    // A body of ordinary size keeps its capacity for the next use; a large
+    // one would hold its memory for as long as the response sits in the pool.
+    if (m_body.capacity() > kKeptBodyCapacity)
+        std::vector<uint8_t>().swap(m_body);
+    else
+        m_body.clear();
     m_error.reset();
     m_text.reset();
     m_textRead = false;

@@ -86,8 +86,13 @@ private:
 // Release on the main thread).
 class HttpResponse final {
 public:
+    // The body capacity a response keeps in the pool; above it the memory is
+    // given back at Release.
+    static constexpr size_t kKeptBodyCapacity = size_t{1} << 20;
+
     static std::shared_ptr<HttpResponse> Get();
-    // Empties the response and gives it back; null does nothing.
+    // Empties the response (see kKeptBodyCapacity) and gives it back; null
+    // does nothing.
     static void Release(const std::shared_ptr<HttpResponse>& response);
     static void Clean();
     static int PooledCount();

@@ -17,7 +17,7 @@ using namespace PirnEngine;
 
 ge::testing::WorldOptions ShippedContent() {
     ge::testing::WorldOptions o;
-    o.contentDir = std::filesystem::path(QL_SOURCE_DIR) / "content";
+    o.contentDir = std::filesystem::path(QL_CONTENT_DIR);
     return o;
 }
 

@@ -126,8 +126,6 @@ struct Item {
 
 class ObjectPoolTest : public ::testing::Test {
 protected:
-    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
-
     ObjectPool<Item> pool{[this] { return std::make_shared<Item>(Item{++made}); },
                           [this](const std::shared_ptr<Item>& i) { released.push_back(i->id); }};
     int made = 0;
@@ -156,37 +154,43 @@ TEST_F(ObjectPoolTest, CountsAndReuse) {
     EXPECT_EQ(log.Count(ge::LogLevel::Error), 0u);
 }
 
-// The item on top released again: the error line, the callback, no second
-// copy. A build with assertions also stops there.
-TEST_F(ObjectPoolTest, ReleasingTheTopItemAgain) {
-    ge::LogCapture log;
-    auto a = pool.Get();
-    pool.Get();
-    pool.Release(a);
-    // With assertions the error line comes first, then the assertion.
-    EXPECT_DEBUG_DEATH(pool.Release(a),
-                       "Trying to destroy object that is already released to pool\\..*"
-                       "an item already released to pool was released again");
-#ifdef NDEBUG
-    EXPECT_TRUE(
-        log.Contains("Internal error. Trying to destroy object that is already released to pool."));
-    EXPECT_EQ(pool.countInactive(), 1);
-    EXPECT_EQ(released, (std::vector<int>{1, 1}));
-#endif
-}
-
-// An item released twice with another release between: the stack holds it
-// twice without assertions (the top is all that is compared); a build with
-// assertions stops.
-TEST_F(ObjectPoolTest, ReleasingADeeperItemAgain) {
-    auto a = pool.Get();
-    auto b = pool.Get();
-    pool.Release(a);
-    pool.Release(b);
-    EXPECT_DEBUG_DEATH(pool.Release(a), "already released to pool");
-#ifdef NDEBUG
-    EXPECT_EQ(pool.countInactive(), 3);
-#endif
+// An item released again, whether it is still on top or deeper: every build
+// logs the error line and runs the callback, and the stack keeps one copy,
+// so two users are never handed the same item.
+TEST_F(ObjectPoolTest, ReleasingAnItemAgainLogsAndKeepsOneCopy) {
+    struct Case {
+        const char* name;
+        bool releaseAnotherBetween;
+    };
+    for (const Case& c : {Case{"on top", false}, Case{"deeper", true}}) {
+        SCOPED_TRACE(c.name);
+        ObjectPool<Item> p{[this] { return std::make_shared<Item>(Item{++made}); },
+                           [this](const std::shared_ptr<Item>& i) { released.push_back(i->id); }};
+        released.clear();
+        ge::LogCapture log;
+        auto a = p.Get();
+        auto b = p.Get();
+        p.Release(a);
+        if (c.releaseAnotherBetween)
+            p.Release(b);
+        const int inactive = p.countInactive();
+        p.Release(a);
+        EXPECT_EQ(log.Count(ge::LogLevel::Error), 1u);
+        EXPECT_TRUE(log.Contains(
+            "Internal error. Trying to destroy object that is already released to pool."));
+        EXPECT_EQ(released.back(), a->id) << "the callback runs for the second release too";
+        EXPECT_EQ(p.countInactive(), inactive);
+        // Everything on the stack, then a new item: all different.
+        std::vector<std::shared_ptr<Item>> handedOut;
+        for (int i = 0; i <= inactive; ++i)
+            handedOut.push_back(p.Get());
+        for (size_t i = 0; i < handedOut.size(); ++i)
+            for (size_t j = i + 1; j < handedOut.size(); ++j)
+                EXPECT_NE(handedOut[i], handedOut[j]) << i << " and " << j;
+        // The pool took the item back once; after a Get it can go back again.
+        p.Release(a);
+        EXPECT_EQ(log.Count(ge::LogLevel::Error), 1u);
+    }
 }
 
 }  // namespace

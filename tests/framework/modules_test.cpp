@@ -11,16 +11,20 @@ namespace fwtest {
 
 using namespace PirnEngine;
 
-// A module that notes its calls; its load takes loadFrames frames.
+// A module that notes its calls; its load takes loadFrames frames, and
+// then throws when failLoad.
 class RecModule : public ge::Object, public IModule {
 public:
     RecModule() = default;
-    RecModule(std::string n, int frames) : name(std::move(n)), loadFrames(frames) {}
+    RecModule(std::string n, int frames, bool fail = false)
+        : name(std::move(n)), loadFrames(frames), failLoad(fail) {}
 
     ge::Routine Onload(const EventMessagePtr&) override {
         At("Onload");
         for (int i = 0; i < loadFrames; ++i)
             co_await ge::NextFrame{};
+        if (failLoad)
+            throw ge::SystemException(name + " cannot load");
         At("Loaded");
     }
     void OnUnload(const EventMessagePtr&) override { At("OnUnload"); }
@@ -32,6 +36,7 @@ public:
 
     std::string name;
     int loadFrames = 0;
+    bool failLoad = false;
     bool withFrames = false;
 
 private:
@@ -71,13 +76,16 @@ public:
         w.world.WriteContent("Scenes/Main.scene.xml", "<scene/>");
         w.world.runtime().LoadScene("Main");
         plugin = w.host->GetComponent<ModulesPlugin>();
-        ModuleCreator creator = [frames = std::move(loadFrames)](
+        ModuleCreator creator = [frames = std::move(loadFrames), fails = failingLoads](
                                     const std::string& className, const std::string&,
                                     const std::string&, bool) -> std::shared_ptr<ge::Object> {
             std::string name = className.substr(className.rfind('.') + 1);
             name = name.substr(0, name.size() - 6);  // "Module"
             auto it = frames.find(name);
-            return std::make_shared<RecModule>(name, it == frames.end() ? 0 : it->second);
+            const bool fail = (*fails)[name] > 0;
+            if (fail)
+                --(*fails)[name];
+            return std::make_shared<RecModule>(name, it == frames.end() ? 0 : it->second, fail);
         };
         Bus().PostSync(EventMessage::Get(ModulesPlugin::kConfigCallbacks, creator));
         if (readList)
@@ -101,6 +109,9 @@ public:
         return *m;
     }
 
+    // The number of loads of a module, from the next one on, that throw.
+    std::shared_ptr<std::map<std::string, int>> failingLoads =
+        std::make_shared<std::map<std::string, int>>();
     EngineWorld w;
     ModulesPlugin* plugin = nullptr;
 };
@@ -306,6 +317,34 @@ TEST(ModuleStateMachine, AModuleUnloadedWhileLoadingLoadsAfresh) {
     m.Send("C", WAKEUP);
     m.w.Step(5);
     EXPECT_EQ(TakeJournal(), (Lines{"C.Onload", "C.Loaded", "C.OnAwake", "C.OnWakeUp"}));
+}
+
+// A load that throws, in its first step or frames later: the module is left
+// unloaded with the failure logged, a wake-up that waited for the load does
+// nothing, and the next wake-up loads it again.
+TEST(ModuleStateMachine, AFailedLoadLeavesTheModuleUnloadedForTheNextWakeUp) {
+    for (int loadFrames : {0, 3}) {
+        SCOPED_TRACE("load of " + std::to_string(loadFrames) + " frames");
+        Modules m("<modules>" + Module("M") + "</modules>", {{"M", loadFrames}});
+        (*m.failingLoads)["M"] = 1;
+        m.Send("M", WAKEUP, "first");
+        m.w.Step();
+        if (loadFrames > 0)
+            m.Send("M", WAKEUP, "waiting");
+        m.w.Step(6);
+        EXPECT_EQ(TakeJournal(), (Lines{"M.Onload"}));
+        const ModuleMeta& meta = m.Record("M");
+        EXPECT_FALSE(meta.isLoad || meta.isLoading || meta.isAwaked || meta.module);
+        EXPECT_TRUE(m.plugin->loadedModuleNames().empty());
+        EXPECT_TRUE(m.w.world.log().Contains("M cannot load"));
+        EXPECT_TRUE(m.w.world.log().Contains("module M did not finish loading"));
+
+        m.Send("M", WAKEUP, "again");
+        m.w.Step(6);
+        EXPECT_EQ(TakeJournal(), (Lines{"M.Onload", "M.Loaded", "M.OnAwake", "M.OnWakeUp again"}));
+        EXPECT_EQ(m.plugin->loadedModuleNames(), (Lines{"M"}));
+        EXPECT_TRUE(m.Awake("M"));
+    }
 }
 
 TEST(ModuleList, Reading) {

@@ -179,7 +179,7 @@ TEST(StartUp, AStartModuleThatNeverWakesFailsTheStartUpAtTheDeadline) {
 // "Login" is not built yet, which the module system reports in a log line.
 TEST(StartUp, TheShippedScenesRunToTheStartModule) {
     ge::testing::WorldOptions o;
-    o.contentDir = fs::path(QL_SOURCE_DIR) / "content";
+    o.contentDir = fs::path(QL_CONTENT_DIR);
     ge::testing::World world(o);
     world.runtime().LoadScene("Enter");
     const char* missing = "Class named: RareDaros.Quillory.Login.LoginModule is not exists!";

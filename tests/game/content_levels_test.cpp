@@ -22,7 +22,7 @@ class ShippedLevels : public ::testing::Test {
 protected:
     static ge::testing::WorldOptions Content() {
         ge::testing::WorldOptions o;
-        o.contentDir = std::filesystem::path(QL_SOURCE_DIR) / "content";
+        o.contentDir = std::filesystem::path(QL_CONTENT_DIR);
         return o;
     }
     void SetUp() override { LevelData::ResetAllPassTypes(); }

@@ -25,6 +25,9 @@ std::string Level(const std::string& rows, const std::string& info) {
     return "<person>" + rows + "<gameinfo>" + info + "</gameinfo></person>";
 }
 
+// The least a level needs to be playable besides its rows.
+const std::string kShots = "<fasheqiu>30</fasheqiu>";
+
 class LevelDataTest : public ::testing::Test {
 protected:
     void SetUp() override { LevelData::ResetAllPassTypes(); }
@@ -39,7 +42,7 @@ TEST_F(LevelDataTest, CellValuesSplitIntoBubbleAndChainCodes) {
     const Case cases[] = {{2900, 0, 2900}, {22, 22, 0},      {1303, 3, 1300},
                           {0, 0, 0},       {2123, 23, 2100}, {-5, -5, 0}};
     for (const Case& c : cases) {
-        auto d = LevelData::Parse(7, Level(Row({c.value}), ""));
+        auto d = LevelData::Parse(7, Level(Row({c.value}), kShots));
         ASSERT_EQ(d->bubbleInfos.size(), 1u);
         EXPECT_EQ(d->bubbleInfos[0][0], c.bubble) << c.value;
         EXPECT_EQ(d->chainInfos[0][0], c.chain) << c.value;
@@ -61,10 +64,79 @@ TEST_F(LevelDataTest, RowsKeepTheirOwnLengthAndTheGameInfoIsRead) {
     EXPECT_EQ(d->scoreLevel2, 200);
     EXPECT_EQ(d->scoreLevel3, 300);
 
-    // A gameinfo without fasheqiu gives a level with no shots.
-    auto noShots = LevelData::Parse(4, Level(Row({1}), "<passType>1</passType>"));
-    EXPECT_EQ(noShots->fireBubbleCount, 0);
-    EXPECT_EQ(noShots->passType, 1);
+    // Star thresholds left out read as 0, which any score reaches.
+    auto noStars = LevelData::Parse(4, Level(Row({1}), "<passType>1</passType>" + kShots));
+    EXPECT_EQ(noStars->passType, 1);
+    EXPECT_EQ(noStars->fireBubbleCount, 30);
+    EXPECT_EQ(noStars->scoreLevel1 + noStars->scoreLevel2 + noStars->scoreLevel3, 0);
+}
+
+TEST_F(LevelDataTest, LevelsTheGameCannotPlayAreRefusedNamingTheLevelAndTheField) {
+    const std::string rows = Row({1, 2}) + Row({3});
+    auto info = [](const std::string& goal, const std::string& shots, const std::string& one,
+                   const std::string& two, const std::string& three) {
+        return "<passType>" + goal + "</passType><fasheqiu>" + shots + "</fasheqiu><yixing>" + one +
+               "</yixing><erxing>" + two + "</erxing><sanxing>" + three + "</sanxing>";
+    };
+    struct Case {
+        std::string text;
+        const char* message;  // empty: accepted
+    };
+    const Case cases[] = {
+        // The edges of what is playable.
+        {Level(rows, info("0", "1", "0", "0", "0")), ""},
+        {Level(rows, info("2", "999", "0", "10000000", "10000000")), ""},
+        {Level(rows, info("1", "25", "100", "100", "200")), ""},
+        // The goal.
+        {Level(rows, info("3", "25", "1", "2", "3")),
+         "LevelData/guanqiaTable_6: gameinfo/passType is 3; the goals are 0, 1 and 2"},
+        {Level(rows, info("-1", "25", "1", "2", "3")),
+         "LevelData/guanqiaTable_6: gameinfo/passType is -1; the goals are 0, 1 and 2"},
+        {Level(rows, info("2147483647", "25", "1", "2", "3")),
+         "LevelData/guanqiaTable_6: gameinfo/passType is 2147483647; the goals are 0, 1 and 2"},
+        // The shots; a file that leaves them out has none.
+        {Level(rows, "<passType>1</passType>"),
+         "LevelData/guanqiaTable_6: gameinfo/fasheqiu is 0; a level has 1 to 999 shots"},
+        {Level(rows, info("1", "1000", "1", "2", "3")),
+         "LevelData/guanqiaTable_6: gameinfo/fasheqiu is 1000; a level has 1 to 999 shots"},
+        {Level(rows, info("1", "-2147483648", "1", "2", "3")),
+         "LevelData/guanqiaTable_6: gameinfo/fasheqiu is -2147483648; a level has 1 to 999 "
+         "shots"},
+        {Level(rows, info("1", "2147483647", "1", "2", "3")),
+         "LevelData/guanqiaTable_6: gameinfo/fasheqiu is 2147483647; a level has 1 to 999 shots"},
+        // The star thresholds, each in range and none below the one before.
+        {Level(rows, info("1", "25", "-1", "2", "3")),
+         "LevelData/guanqiaTable_6: gameinfo/yixing is -1; a star threshold is 0 to 10000000"},
+        {Level(rows, info("1", "25", "1", "-2147483648", "3")),
+         "LevelData/guanqiaTable_6: gameinfo/erxing is -2147483648; a star threshold is 0 to "
+         "10000000"},
+        {Level(rows, info("1", "25", "1", "2", "2147483647")),
+         "LevelData/guanqiaTable_6: gameinfo/sanxing is 2147483647; a star threshold is 0 to "
+         "10000000"},
+        {Level(rows, info("1", "25", "500", "400", "600")),
+         "LevelData/guanqiaTable_6: gameinfo/erxing is 400, below gameinfo/yixing (500); each "
+         "star needs at least the score of the one before"},
+        {Level(rows, info("1", "25", "100", "400", "300")),
+         "LevelData/guanqiaTable_6: gameinfo/sanxing is 300, below gameinfo/erxing (400); each "
+         "star needs at least the score of the one before"},
+        // The rows.
+        {"<person/>", "LevelData/guanqiaTable_6: the level has no rows; a level has 1 to 100"},
+        {Level("", info("1", "25", "1", "2", "3")),
+         "LevelData/guanqiaTable_6: the level has no rows; a level has 1 to 100"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        if (!*c.message) {
+            EXPECT_NO_THROW(LevelData::Parse(6, c.text));
+            continue;
+        }
+        try {
+            LevelData::Parse(6, c.text);
+            ADD_FAILURE() << "accepted";
+        } catch (const ge::ContentException& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
 }
 
 TEST_F(LevelDataTest, LayoutsThatDoNotFitTheGridAreRefusedNamingTheLevel) {
@@ -96,11 +168,11 @@ TEST_F(LevelDataTest, LayoutsThatDoNotFitTheGridAreRefusedNamingTheLevel) {
     };
     for (const Case& c : cases) {
         if (!*c.message) {
-            EXPECT_NO_THROW(LevelData::Parse(42, Level(c.rows, "")));
+            EXPECT_NO_THROW(LevelData::Parse(42, Level(c.rows, kShots)));
             continue;
         }
         try {
-            LevelData::Parse(42, Level(c.rows, ""));
+            LevelData::Parse(42, Level(c.rows, kShots));
             ADD_FAILURE() << c.message;
         } catch (const ge::ContentException& e) {
             EXPECT_STREQ(e.what(), c.message);
@@ -165,7 +237,7 @@ TEST_F(LevelDataTest, PassTypesAreReadOnceAndUnlistedLevelsReadAsDragons) {
                        "<passType level=\"2\">2</passType></allPassType>");
     // The level file's own goal plays no part in the table.
     world.WriteContent("Resources/LevelData/guanqiaTable_3.xml",
-                       Level(Row({1}), "<passType>2</passType>"));
+                       Level(Row({1}), "<passType>2</passType>" + kShots));
     EXPECT_EQ(LevelData::GetPassType(1), 1);
     EXPECT_EQ(LevelData::GetPassType(2), 2);
     EXPECT_EQ(LevelData::GetPassType(3), 0);
@@ -189,6 +261,19 @@ TEST_F(LevelDataTest, AMissingTableReadsAsEmptyAndADuplicateLevelFails) {
     world.WriteContent("Resources/LevelData/passType.xml",
                        "<allPassType><passType level=\"4\">1</passType></allPassType>");
     EXPECT_EQ(LevelData::GetPassType(4), 1);
+
+    // A goal the game does not know is refused the same way.
+    LevelData::ResetAllPassTypes();
+    world.WriteContent("Resources/LevelData/passType.xml",
+                       "<allPassType><passType level=\"4\">1</passType>"
+                       "<passType level=\"5\">2147483647</passType></allPassType>");
+    try {
+        LevelData::GetAllPassTypes();
+        ADD_FAILURE() << "accepted";
+    } catch (const ge::ContentException& e) {
+        EXPECT_STREQ(e.what(),
+                     "LevelData/passType: level 5 has goal 2147483647; the goals are 0, 1 and 2");
+    }
 }
 
 TEST_F(LevelDataTest, TheEditorWritesWhatTheReaderReads) {

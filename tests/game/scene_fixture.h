@@ -129,7 +129,7 @@ public:
 
 inline ge::testing::WorldOptions ShippedContent() {
     ge::testing::WorldOptions o;
-    o.contentDir = std::filesystem::path(QL_SOURCE_DIR) / "content";
+    o.contentDir = std::filesystem::path(QL_CONTENT_DIR);
     return o;
 }
 

@@ -1,5 +1,6 @@
 #include "gameengine/prefs/preference_store.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -13,10 +14,13 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -107,6 +111,38 @@ void Sql(const fs::path& file, const char* sql) {
     sqlite3_close(db);
 }
 
+// Root reads and writes past permission bits, so what another user may do is
+// tried in a forked child that has given root up, after the test folder is
+// handed to that user; for any other user the body runs in place.
+void AsUnprivilegedUser(const fs::path& dir, const std::function<void()>& body) {
+    if (geteuid() != 0) {
+        body();
+        return;
+    }
+    constexpr uid_t kNobody = 65534;
+    std::error_code ec;
+    ASSERT_EQ(lchown(dir.c_str(), kNobody, kNobody), 0);
+    for (auto& e : fs::recursive_directory_iterator(dir, ec)) {
+        ASSERT_EQ(lchown(e.path().c_str(), kNobody, kNobody), 0) << e.path();
+    }
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) {
+            std::perror("giving up root");
+            _exit(2);
+        }
+        body();
+        std::fflush(stdout);
+        _exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the unprivileged part failed; its messages are above";
+}
+
 class PreferenceStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -123,10 +159,11 @@ protected:
         fs::remove_all(dir_, ec);
     }
 
-    // Everything a store has moved aside in the test folder.
-    std::vector<fs::path> Aside() const {
+    // Everything a store has moved aside in the folder.
+    std::vector<fs::path> Aside() const { return Aside(dir_); }
+    static std::vector<fs::path> Aside(const fs::path& folder) {
         std::vector<fs::path> out;
-        for (auto& e : fs::directory_iterator(dir_)) {
+        for (auto& e : fs::directory_iterator(folder)) {
             if (e.path().filename().string().find(".corrupt-") != std::string::npos) {
                 out.push_back(e.path());
             }
@@ -275,13 +312,137 @@ TEST_F(PreferenceStoreTest, ThrowsNamingThePathWhenTheFolderCannotBeMade) {
 }
 
 TEST_F(PreferenceStoreTest, ThrowsNamingThePathWhenTheFolderIsReadOnly) {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "root writes into read-only folders";
-    }
     const fs::path locked = dir_ / "locked";
     fs::create_directory(locked);
     fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
-    ExpectSystemErrorNaming(locked / "prefs.db");
+    AsUnprivilegedUser(dir_, [&] { ExpectSystemErrorNaming(locked / "prefs.db"); });
+}
+
+// Where a sound store can be read but not written.
+struct ReadOnlyPlace {
+    const char* name;
+    fs::perms file;
+    fs::perms folder;
+};
+
+void PrintTo(const ReadOnlyPlace& place, std::ostream* os) {
+    *os << place.name;
+}
+
+constexpr auto kReadable = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+constexpr auto kWritable = kReadable | fs::perms::owner_write;
+constexpr auto kOpenFolder =
+    kWritable | fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+constexpr auto kClosedFolder =
+    kReadable | fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+
+const ReadOnlyPlace kReadOnlyPlaces[] = {
+    {"ReadOnlyFile", kReadable, kOpenFolder},
+    {"ReadOnlyFolder", kWritable, kClosedFolder},
+    {"ReadOnlyFileAndFolder", kReadable, kClosedFolder},
+};
+
+class PreferenceStoreReadOnlyTest : public PreferenceStoreTest,
+                                    public ::testing::WithParamInterface<ReadOnlyPlace> {};
+
+TEST_P(PreferenceStoreReadOnlyTest, IsKeptAndReadAndChangesLastForTheSession) {
+    const ReadOnlyPlace& place = GetParam();
+    const fs::path folder = dir_ / "shared";
+    const fs::path file = folder / "prefs.db";
+    {
+        PreferenceStore store(file);
+        store.SetInt("level", 12);
+        store.SetFloat("volume", 0.5f);
+        store.SetString("name", "Ada");
+    }
+    const auto bytes = ReadBytes(file);
+    fs::permissions(file, place.file);
+    fs::permissions(folder, place.folder);
+
+    AsUnprivilegedUser(dir_, [&] {
+        {
+            LogCapture log;
+            std::optional<PreferenceStore> opened;
+            ASSERT_NO_THROW(opened.emplace(file));
+            PreferenceStore& store = *opened;
+            EXPECT_TRUE(store.readOnly());
+            ExpectHolds(store, "level", 12);
+            ExpectHolds(store, "volume", 0.5f);
+            ExpectHolds(store, "name", std::string("Ada"));
+            EXPECT_EQ(log.Count(LogLevel::Warning), 1u);
+            EXPECT_TRUE(log.Contains(file.string()));
+            EXPECT_EQ(log.Count(LogLevel::Error), 0u);
+
+            EXPECT_NO_THROW(store.SetInt("level", 13));
+            EXPECT_NO_THROW(store.DeleteKey("name"));
+            EXPECT_NO_THROW(store.SetString("new", "x"));
+            EXPECT_NO_THROW(store.Save());
+            ExpectHolds(store, "level", 13);
+            ExpectAbsent(store, "name");
+            ExpectHolds(store, "new", std::string("x"));
+            EXPECT_EQ(log.Count(LogLevel::Error), 3u);
+            for (const char* key : {"'level'", "'name'", "'new'"}) {
+                EXPECT_TRUE(log.Contains(key)) << key;
+            }
+            EXPECT_NO_THROW(store.DeleteAll());
+            ExpectAbsent(store, "level");
+            EXPECT_EQ(log.Count(LogLevel::Error), 4u);
+        }
+        EXPECT_TRUE(Aside(folder).empty());
+        EXPECT_EQ(ReadBytes(file), bytes) << "a read-only store is never written";
+        PreferenceStore again(file);
+        ExpectHolds(again, "level", 12);
+        ExpectHolds(again, "name", std::string("Ada"));
+        ExpectAbsent(again, "new");
+    });
+
+    // Once writable again it is the same store, and a writable one.
+    fs::permissions(folder, kOpenFolder);
+    fs::permissions(file, kWritable);
+    LogCapture log;
+    PreferenceStore store(file);
+    EXPECT_FALSE(store.readOnly());
+    ExpectHolds(store, "volume", 0.5f);
+    EXPECT_EQ(log.Count(LogLevel::Warning), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(, PreferenceStoreReadOnlyTest, ::testing::ValuesIn(kReadOnlyPlaces),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PreferenceStoreTest, KeepsOnlyTheNewestThreeMovedAsideCopies) {
+    // Names that only look alike belong to someone else.
+    WriteBytes(dir_ / "prefs.db.corrupt-notes.txt", "mine");
+    WriteBytes(dir_ / "other.db.corrupt-20190101T000000Z", "theirs");
+    // More than ten in a row, so copies within one second are told apart by
+    // their counter as a number.
+    constexpr int kBadFiles = 12;
+    for (int i = 0; i < kBadFiles; ++i) {
+        WriteBytes(file_, "not a store " + std::to_string(i));
+        WriteBytes(file_.native() + "-wal", "log " + std::to_string(i));
+        LogCapture log;
+        PreferenceStore store(file_);
+        ASSERT_EQ(log.Count(LogLevel::Warning), 1u) << i;
+    }
+
+    // Each copy as "file content | its log's content"; logs on their own.
+    std::set<std::string> kept, logs;
+    for (const fs::path& p : Aside()) {
+        const std::string name = p.filename().string();
+        if (!name.starts_with("prefs.db.corrupt-2") || name.ends_with("-shm")) {
+            continue;
+        }
+        if (name.ends_with("-wal")) {
+            logs.insert(*ReadBytes(p));
+        } else {
+            kept.insert(*ReadBytes(p) + " | " + ReadBytes(p.native() + "-wal").value_or("none"));
+        }
+    }
+    EXPECT_EQ(kept, (std::set<std::string>{"not a store 9 | log 9", "not a store 10 | log 10",
+                                           "not a store 11 | log 11"}));
+    EXPECT_EQ(logs, (std::set<std::string>{"log 9", "log 10", "log 11"}))
+        << "older copies go with their logs";
+    EXPECT_EQ(ReadBytes(dir_ / "prefs.db.corrupt-notes.txt"), "mine");
+    EXPECT_EQ(ReadBytes(dir_ / "other.db.corrupt-20190101T000000Z"), "theirs");
 }
 
 // A bad file made in place; returns its bytes (none for a folder) so the
@@ -289,7 +450,8 @@ TEST_F(PreferenceStoreTest, ThrowsNamingThePathWhenTheFolderIsReadOnly) {
 struct BadStore {
     const char* name;
     std::optional<std::string> (*make)(const fs::path& file);
-    bool needsNonRoot;
+    // Opened by a user that permission bits bind.
+    bool unprivileged;
 };
 
 void PrintTo(const BadStore& bad, std::ostream* os) {
@@ -356,6 +518,15 @@ const BadStore kBadStores[] = {
          return bytes;
      },
      true},
+    // Not being writable does not make a bad file worth keeping.
+    {"ReadOnlyGarbage",
+     [](const fs::path& file) -> std::optional<std::string> {
+         const std::string bytes(4096, '\x33');
+         WriteBytes(file, bytes);
+         fs::permissions(file, kReadable);
+         return bytes;
+     },
+     true},
 };
 
 class PreferenceStoreBadFileTest : public PreferenceStoreTest,
@@ -363,9 +534,6 @@ class PreferenceStoreBadFileTest : public PreferenceStoreTest,
 
 TEST_P(PreferenceStoreBadFileTest, IsMovedAsideWithAWarningAndAFreshStoreStarts) {
     const BadStore& bad = GetParam();
-    if (bad.needsNonRoot && geteuid() == 0) {
-        GTEST_SKIP() << "root reads any file";
-    }
     const std::optional<std::string> bytes = bad.make(file_);
     std::vector<std::pair<std::string, std::string>> sides;
     for (const char* suffix : {"-wal", "-shm"}) {
@@ -374,42 +542,49 @@ TEST_P(PreferenceStoreBadFileTest, IsMovedAsideWithAWarningAndAFreshStoreStarts)
         }
     }
 
-    {
-        LogCapture log;
-        std::optional<PreferenceStore> store;
-        EXPECT_NO_THROW(store.emplace(file_));
-        ASSERT_TRUE(store);
-        ExpectAbsent(*store, "key.0");
-        store->SetString("probe", "fresh");
+    auto check = [&] {
+        {
+            LogCapture log;
+            std::optional<PreferenceStore> store;
+            EXPECT_NO_THROW(store.emplace(file_));
+            ASSERT_TRUE(store);
+            ExpectAbsent(*store, "key.0");
+            store->SetString("probe", "fresh");
 
-        const auto aside = Aside();
-        ASSERT_EQ(aside.size(), 1 + sides.size());
-        const fs::path moved = *std::min_element(aside.begin(), aside.end());
-        EXPECT_EQ(log.Count(LogLevel::Warning), 1u);
-        EXPECT_TRUE(log.Contains(file_.string()));
-        EXPECT_TRUE(log.Contains(moved.string())) << log.lines().front();
-        if (bytes) {
-            fs::permissions(moved, fs::perms::owner_read, fs::perm_options::add);
-            EXPECT_EQ(ReadBytes(moved), bytes) << "the old file must be kept as it was";
-        } else {
-            EXPECT_TRUE(fs::exists(moved / "inside"));
-        }
-        // The log may hold the latest writes and must be kept byte for byte;
-        // the shared-memory index is rebuilt from it, so only its move counts.
-        for (auto& [suffix, content] : sides) {
-            auto kept = ReadBytes(moved.native() + suffix);
-            ASSERT_TRUE(kept) << suffix;
-            if (suffix == std::string("-wal")) {
-                EXPECT_EQ(kept, content);
+            const auto aside = Aside();
+            ASSERT_EQ(aside.size(), 1 + sides.size());
+            const fs::path moved = *std::min_element(aside.begin(), aside.end());
+            EXPECT_EQ(log.Count(LogLevel::Warning), 1u);
+            EXPECT_TRUE(log.Contains(file_.string()));
+            EXPECT_TRUE(log.Contains(moved.string())) << log.lines().front();
+            if (bytes) {
+                fs::permissions(moved, fs::perms::owner_read, fs::perm_options::add);
+                EXPECT_EQ(ReadBytes(moved), bytes) << "the old file must be kept as it was";
+            } else {
+                EXPECT_TRUE(fs::exists(moved / "inside"));
+            }
+            // The log may hold the latest writes and must be kept byte for byte;
+            // the shared-memory index is rebuilt from it, so only its move counts.
+            for (auto& [suffix, content] : sides) {
+                auto kept = ReadBytes(moved.native() + suffix);
+                ASSERT_TRUE(kept) << suffix;
+                if (suffix == std::string("-wal")) {
+                    EXPECT_EQ(kept, content);
+                }
             }
         }
-    }
 
-    LogCapture log;
-    PreferenceStore store(file_);
-    ExpectHolds(store, "probe", std::string("fresh"));
-    EXPECT_EQ(log.Count(LogLevel::Warning), 0u);
-    EXPECT_EQ(Aside().size(), 1 + sides.size());
+        LogCapture log;
+        PreferenceStore store(file_);
+        ExpectHolds(store, "probe", std::string("fresh"));
+        EXPECT_EQ(log.Count(LogLevel::Warning), 0u);
+        EXPECT_EQ(Aside().size(), 1 + sides.size());
+    };
+    if (bad.unprivileged) {
+        AsUnprivilegedUser(dir_, check);
+    } else {
+        check();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(, PreferenceStoreBadFileTest, ::testing::ValuesIn(kBadStores),

@@ -29,7 +29,7 @@ std::string ButtonPath(int i) {
 // full size every frame would only make the test slow).
 class UiE2e : public ::testing::Test {
 protected:
-    UiE2e() : world(testing::WorldOptions{.contentDir = QL_SOURCE_DIR "/content"}) {}
+    UiE2e() : world(testing::WorldOptions{.contentDir = QL_CONTENT_DIR}) {}
     void SetUp() override {
         RenderSystem::Open(world.runtime(), {.headless = true, .width = 270, .height = 480});
         world.runtime().LoadScene("UITest");

@@ -259,6 +259,40 @@ TEST_F(Http, FailuresAreDeliveredWithTheirErrorText) {
     EXPECT_EQ(server.seen().size(), 2u) << "only the two good addresses made a request";
 }
 
+// A response back in the pool keeps the room of an ordinary body for the
+// next use, and gives back the memory of a large one.
+TEST_F(Http, APooledResponseGivesBackTheMemoryOfALargeBody) {
+    HttpServer server([](const HttpServer::Seen& s) {
+        HttpServer::Reply r;
+        r.body = std::string(std::stoul(s.target.substr(1)), 'b');
+        return r;
+    });
+    struct Case {
+        size_t bytes;
+        bool roomKept;
+    };
+    for (const Case& c : {Case{64 << 10, true}, Case{3 << 20, false}}) {
+        SCOPED_TRACE(std::to_string(c.bytes) + " bytes");
+        HttpResponse* kept = nullptr;
+        size_t received = 0;
+        client->HttpGet(server.url("/" + std::to_string(c.bytes)),
+                        HttpCallback([&](HttpResponse& r) {
+                            received = r.body().size();
+                            (void)r.text();
+                            (void)r.data();
+                            kept = &r;
+                        }));
+        ASSERT_TRUE(net.StepUntil([&] { return kept != nullptr; }));
+        EXPECT_EQ(received, c.bytes);
+        // The pool holds it now and nothing has taken it out again.
+        EXPECT_TRUE(kept->body().empty());
+        if (c.roomKept)
+            EXPECT_GE(kept->body().capacity(), c.bytes);
+        else
+            EXPECT_LE(kept->body().capacity(), HttpResponse::kKeptBodyCapacity);
+    }
+}
+
 TEST_F(Http, OneHostGetsAtMostTheConnectionLimit) {
     std::atomic<int> active{0}, most{0};
     HttpServer server([&](const HttpServer::Seen&) {

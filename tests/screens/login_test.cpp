@@ -13,7 +13,7 @@ namespace {
 
 TEST(Login, ShippedStartUpWakesLoginAndRecordsTheSignIn) {
     ge::testing::WorldOptions o;
-    o.contentDir = std::filesystem::path(QL_SOURCE_DIR) / "content";
+    o.contentDir = std::filesystem::path(QL_CONTENT_DIR);
     ge::testing::World world(o);
     world.runtime().LoadScene("Enter");
     ASSERT_TRUE(world.StepUntil([&] { return world.log().Contains("Login: woken"); }, 600));

@@ -22,7 +22,7 @@ namespace {
 using namespace PirnEngine;
 using RareDaros::I18n::I18nLanguage;
 
-const std::filesystem::path kContent = std::filesystem::path(QL_SOURCE_DIR) / "content";
+const std::filesystem::path kContent = std::filesystem::path(QL_CONTENT_DIR);
 
 ge::testing::WorldOptions Shipped() {
     return {.contentDir = kContent};

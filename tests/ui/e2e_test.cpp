@@ -50,8 +50,7 @@ bool Near(ge::Color a, ge::Color b) {
 class MainSceneE2e : public ::testing::Test {
 protected:
     MainSceneE2e()
-        : world(ge::testing::WorldOptions{.contentDir =
-                                              std::filesystem::path(QL_SOURCE_DIR) / "content"}) {
+        : world(ge::testing::WorldOptions{.contentDir = std::filesystem::path(QL_CONTENT_DIR)}) {
         ResetUiStatics();
     }
     ~MainSceneE2e() override { ResetUiStatics(); }

@@ -305,4 +305,59 @@ TEST_F(ListBinding, TheListOutlivesItsView) {
     EXPECT_GT(list->itemTypeStart, 30);
 }
 
+TEST_F(ListBinding, RebindingTakesTheViewOffTheListBefore) {
+    ListWidget* first = MakeList();
+    ListWidget* second = MakeList();
+    auto v = std::make_unique<View>();
+    v->BindWidget(first);
+    v->SetSourceData(Records(100));
+    v->Repaint(0);
+    v->BindWidget(second);
+    v->Refresh();
+    v->Repaint(10);
+    ExpectRowsFollowCells(*v);
+    Take();
+
+    first->RefillCells(30);
+    EXPECT_TRUE(Take().empty()) << "the first list still calls into the view";
+    // Once the view is gone neither list may reach it (a use after free
+    // before the first list was unhooked).
+    v.reset();
+    first->RefillCells(60);
+    first->SetVerticalNormalizedPosition(0.8f);
+    second->RefillCells(40);
+    world.Step(3);
+    EXPECT_TRUE(journal.empty());
+}
+
+TEST_F(ListBinding, BindingBackFindsTheRowsAndADestroyedListsRowsAreDropped) {
+    ListWidget* first = MakeList();
+    ge::RectTransform* firstContent = content;
+    ListWidget* second = MakeList();
+    View v;
+    v.SetSourceData(Records(100));
+    v.BindWidget(first);
+    v.Refresh();
+    v.Repaint(0);
+    const size_t firstRows = v.items.size();
+    v.BindWidget(second);
+    v.Refresh();
+    v.Repaint(0);
+    const size_t secondRows = v.items.size() - firstRows;
+    ASSERT_GT(secondRows, 0u);
+    Take();
+
+    v.BindWidget(first);
+    v.Refresh();
+    v.Repaint(50);
+    EXPECT_EQ(Take(), Data(50, 58)) << "the first list's cells keep their rows";
+    list = first;
+    content = firstContent;
+    ExpectRowsFollowCells(v);
+
+    ge::DestroyImmediate(first->gameObject());
+    v.BindWidget(second);
+    EXPECT_EQ(v.items.size(), secondRows);
+}
+
 }  // namespace

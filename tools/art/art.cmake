@@ -13,14 +13,61 @@ endif()
 target_compile_definitions(gameengine PRIVATE
   QL_FONT_LATIN="${QL_FONT_LATIN}" QL_FONT_CJK="${QL_FONT_CJK}")
 
-# Art: every content/art/X.svg becomes content/Resources/Textures/X.png (the
-# sprite "Textures/X"), and every content/art/X.sprite.xml is copied beside it.
-# The outputs are ignored by git. Several build folders may share one source
-# tree, so each writes a private temporary file and renames it into place.
+# The build's content folder, QL_CONTENT_DIR (cmake/Project.cmake), is what
+# the program and the tests read. The authored content appears in it as
+# symbolic links into content/, and the art made below fills its
+# Resources/Textures. Nothing is written into the source tree, so build
+# folders of one checkout never race over a file and a clean clone stays
+# clean when built.
+#
+# Links each entry of `src` (but hidden ones and the names given after it)
+# into `dst`, and removes links whose entry is gone. The globs are checked
+# again at every build, so an entry added to content/ shows up without a
+# manual reconfigure.
+function(ql_link_entries src dst)
+  file(MAKE_DIRECTORY ${dst})
+  file(GLOB entries LIST_DIRECTORIES true CONFIGURE_DEPENDS ${src}/*)
+  set(names)
+  foreach(entry ${entries})
+    get_filename_component(name ${entry} NAME)
+    if(name MATCHES "^\\." OR name IN_LIST ARGN)
+      continue()
+    endif()
+    list(APPEND names ${name})
+    set(link ${dst}/${name})
+    if(IS_SYMLINK ${link})
+      file(READ_SYMLINK ${link} target)
+      if(target STREQUAL entry)
+        continue()
+      endif()
+      file(REMOVE ${link})
+    elseif(EXISTS ${link})
+      message(FATAL_ERROR "${link} is in the way of a link to ${entry}")
+    endif()
+    file(CREATE_LINK ${entry} ${link} SYMBOLIC)
+  endforeach()
+  file(GLOB present LIST_DIRECTORIES true ${dst}/*)
+  foreach(path ${present})
+    get_filename_component(name ${path} NAME)
+    if(IS_SYMLINK ${path} AND NOT name IN_LIST names)
+      file(REMOVE ${path})
+    endif()
+  endforeach()
+endfunction()
+
+set(ql_content_src ${CMAKE_SOURCE_DIR}/content)
+# content/art holds the sources of what the build makes; Textures is made.
+ql_link_entries(${ql_content_src} ${QL_CONTENT_DIR} Resources art)
+ql_link_entries(${ql_content_src}/Resources ${QL_CONTENT_DIR}/Resources Textures)
+
+# Art: every content/art/X.svg becomes Resources/Textures/X.png of the build's
+# content folder (the sprite "Textures/X"), and every content/art/X.sprite.xml
+# is copied beside it. A picture is rendered to a temporary file and renamed
+# into place, so an interrupted build leaves no half-written picture that
+# looks up to date.
 find_program(QL_RSVG_CONVERT rsvg-convert REQUIRED)
-set(ql_art_src ${CMAKE_SOURCE_DIR}/content/art)
-set(ql_art_out ${CMAKE_SOURCE_DIR}/content/Resources/Textures)
-string(MD5 ql_art_tag "${CMAKE_BINARY_DIR}")
+set(ql_art_src ${ql_content_src}/art)
+set(ql_art_out ${QL_CONTENT_DIR}/Resources/Textures)
 file(GLOB_RECURSE ql_art_svgs CONFIGURE_DEPENDS ${ql_art_src}/*.svg)
 file(GLOB_RECURSE ql_art_meta CONFIGURE_DEPENDS ${ql_art_src}/*.sprite.xml)
 set(ql_art_outputs)
@@ -31,8 +78,8 @@ foreach(svg ${ql_art_svgs})
   get_filename_component(dir ${png} DIRECTORY)
   add_custom_command(OUTPUT ${png}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
-    COMMAND ${QL_RSVG_CONVERT} --format=png -o ${png}.${ql_art_tag}.tmp ${svg}
-    COMMAND ${CMAKE_COMMAND} -E rename ${png}.${ql_art_tag}.tmp ${png}
+    COMMAND ${QL_RSVG_CONVERT} --format=png -o ${png}.tmp ${svg}
+    COMMAND ${CMAKE_COMMAND} -E rename ${png}.tmp ${png}
     DEPENDS ${svg}
     COMMENT "art: ${rel}"
     VERBATIM)

@@ -20,6 +20,11 @@
 // record (also the same one again). `index` always holds the item last given
 // to the cell, with or without data.
 //
+// A view serves one list at a time: binding it to another list takes its
+// callbacks off the one before, so that list no longer calls into the view.
+// Rows of cells that still exist are kept (binding back finds them, since a
+// list announces each cell only once); rows of destroyed cells are dropped.
+//
 // Records are shared with the module, which may change them in place; a
 // count that no longer matches them (records removed without Refresh) makes
 // a refresh raise ge::ArgumentOutOfRangeException instead of reading past
@@ -68,11 +73,7 @@ public:
     using Records = std::vector<D>;
 
     HotFixedListWidgetBrige() = default;
-    ~HotFixedListWidgetBrige() override {
-        // The list outlives its view: it must not call back into it.
-        if (ListWidget* list = listWidget.get())
-            list->Init(nullptr, nullptr);
-    }
+    ~HotFixedListWidgetBrige() override { Unhook(); }
 
     // ge::SystemException "widget is not a ListWidget!" for anything else
     // (nothing is bound then); builds the list's pool.
@@ -80,6 +81,10 @@ public:
         auto* list = dynamic_cast<ListWidget*>(widget);
         if (!list)
             throw ge::SystemException("widget is not a ListWidget!");
+        if (!listWidget.Is(list)) {
+            Unhook();
+            DropRowsOfGoneCells();
+        }
         listWidget = list;
         HotFixedBaseView::BindWidget(widget);
         list->Init(ge::Bind(this, &HotFixedListWidgetBrige::OnItemInstantiated),
@@ -124,11 +129,30 @@ public:
     std::map<const ge::RectTransform*, std::unique_ptr<T>> items;
 
 private:
+    // A list outlives the views bound to it: it must not call back into one
+    // that moved on or is gone.
+    void Unhook() {
+        if (ListWidget* list = listWidget.get())
+            list->Init(nullptr, nullptr);
+    }
+
+    void DropRowsOfGoneCells() {
+        for (auto it = cells_.begin(); it != cells_.end();) {
+            if (it->second) {
+                ++it;
+                continue;
+            }
+            items.erase(it->first);
+            it = cells_.erase(it);
+        }
+    }
+
     void OnItemInstantiated(ge::RectTransform* cell) {
         auto element = std::make_unique<T>();
         element->transform = cell;
         element->OnEnable();
         items[cell] = std::move(element);
+        cells_[cell] = cell;
     }
 
     void OnItemRefresh(ge::RectTransform* cell, int index) {
@@ -145,6 +169,8 @@ private:
     }
 
     std::shared_ptr<Records> m_sourceData;
+    // Tells which rows' cells are gone when the view moves to another list.
+    std::map<const ge::RectTransform*, ge::Handle<ge::RectTransform>> cells_;
 };
 
 }  // namespace PirnEngine
