@@ -282,8 +282,11 @@ TEST_F(Plugin, SerializerCallbacksComeFromTheirEventAndAWrongTypeUnbinds) {
     // decoded and the connection closes.
     bind(std::string("not a finder"));
     server->Send(ResponseFrame(2, 101, Serialize(Reply("lost"))));
-    ASSERT_TRUE(net.StepUntil([&] { return !plugin->IsConnect(); }));
-    EXPECT_TRUE(net.log().Contains("ProtocolType for id: 101 is not exist!"));
+    // The receive thread marks the connection down before it reports why,
+    // so wait for both.
+    ASSERT_TRUE(net.StepUntil([&] {
+        return !plugin->IsConnect() && net.log().Contains("ProtocolType for id: 101 is not exist!");
+    }));
     EXPECT_EQ(heard, (std::vector<std::string>{"101:found"}));
 }
 
