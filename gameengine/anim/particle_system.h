@@ -17,14 +17,15 @@
 // - colorOverLifetime, sizeOverLifetime: multiply the start colour and size
 //   over each particle's life (0 at birth, 1 at death), when enabled.
 //
-// Playing: Play starts a cycle at time 0 (or resumes after Pause); a
-// playing system emits until the cycle's end, and loops or stops emitting
-// there. It keeps playing while particles live; once nothing is emitted or
-// alive any more it is stopped and `onStopped` runs (after a non-looping
-// cycle, or after Stop). Stop ends emitting and, with `clear`, removes the
-// particles at once; Clear removes them and leaves the state. Activating the
-// node (enabling the component) restarts a playOnAwake system from the start
-// with no particles; deactivating it clears it without a notification.
+// Playing: Play starts a cycle at time 0 (resumes after Pause; does
+// nothing while emitting); a system emits until the cycle's end, and loops
+// or stops emitting there. It keeps playing while particles live; once
+// nothing is emitted or alive any more it is stopped and `onStopped` runs
+// (after a non-looping cycle, or after Stop). Stop ends emitting and, with
+// `clear`, removes the particles at once; Clear removes them and leaves the
+// state. Activating the node (enabling the component) restarts a
+// playOnAwake system from the start with no particles; deactivating it
+// clears it without a notification.
 //
 // Time: the frame's animation phase advances every active system by
 // deltaTime (unscaled with useUnscaledTime) times simulationSpeed. In a
