@@ -191,6 +191,50 @@ TEST_F(Particles, StopClearAndPause) {
     }
 }
 
+TEST_F(Particles, TheirClockIsTheGamesTimesTheirSpeed) {
+    struct Case {
+        const char* name;
+        float simulationSpeed;
+        bool unscaled;
+        float timeScale;
+        int afterTwoFrames;  // at ten a second, frames of 0.1 s
+    };
+    const Case cases[] = {
+        {"game time", 1, false, 1, 2},
+        {"twice as fast", 2, false, 1, 4},
+        {"the game paused", 1, false, 0, 0},
+        {"unscaled while the game is paused", 1, true, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ParticleSystem* ps = Still();
+        ps->emission.rateOverTime = 10;
+        ps->main.simulationSpeed = c.simulationSpeed;
+        ps->main.useUnscaledTime = c.unscaled;
+        Time::SetTimeScale(c.timeScale);
+        world.Step(2);
+        EXPECT_EQ(ps->particleCount(), c.afterTwoFrames);
+        Time::SetTimeScale(1);
+        DestroyImmediate(ps->gameObject());
+    }
+}
+
+TEST_F(Particles, AnEffectMayDestroyItselfWhenItStops) {
+    std::vector<Handle<ParticleSystem>> effects;
+    for (int i = 0; i < 3; ++i) {
+        ParticleSystem* ps = Still();
+        ps->main.loop = false;
+        ps->main.duration = 0.2f;
+        ps->main.startLifetime = 0.1f * static_cast<float>(i + 1);
+        ps->emission.bursts = {{0, 4}};
+        ps->onStopped() += [ps] { DestroyImmediate(ps->gameObject()); };
+        effects.emplace_back(ps);
+    }
+    world.Step(6);
+    for (const auto& h : effects)
+        EXPECT_FALSE(h);
+}
+
 TEST_F(Particles, StartRangesAndLifetimeModulesShapeEachParticle) {
     ParticleSystem* ps = Still();
     ps->main.startSize = {1, 3};

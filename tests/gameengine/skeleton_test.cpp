@@ -367,6 +367,24 @@ TEST_F(Skeletons, AWorldFigureFromATemplatePosesItsPartsAndRestartsWhenShown) {
     EXPECT_EQ(events->seen, (Names{"mid", "end", "mid", "end"}));
 }
 
+TEST_F(Skeletons, AFigureMayDestroyItselfFromItsCompletion) {
+    std::vector<Handle<SkeletonAnimation>> figures;
+    for (int i = 0; i < 3; ++i) {
+        auto* figure = GameObject::Create("Dragon")->AddComponent<SkeletonAnimation>();
+        figure->SetSkeletonDataAsset(Figure());
+        auto entry = figure->animationState().SetAnimation(0, i == 1 ? "blink" : "flap", false);
+        entry->onComplete() += [figure](TrackEntry&) { DestroyImmediate(figure->gameObject()); };
+        // Heard after the completion: it must not run on a destroyed figure.
+        entry->onEvent() += [figure](TrackEntry&, const AnimationEvent& e) {
+            EXPECT_TRUE(figure->alive()) << e.name;
+        };
+        figures.emplace_back(figure);
+    }
+    world.Step(5);
+    for (const auto& h : figures)
+        EXPECT_FALSE(h);
+}
+
 TEST_F(Skeletons, AFlipbookShowsItsFramesInTurnAndHoldsTheLast) {
     auto data = Figure();
     auto* figure = GameObject::Create("Eye")->AddComponent<SkeletonAnimation>();
