@@ -19,6 +19,11 @@ namespace {
 // A frame of a runaway loop (a huge step on a tiny clip) fires at most this
 // many passes of events.
 constexpr int kMaxPassesPerStep = 64;
+// Frame times arrive as floats a hair short of their value (0.02 is stored
+// as 0.0199999996), so sixty steps of a 60 Hz frame end just before 1 s. A
+// time that a step reaches within this allowance counts as reached, so an
+// event or a clip's end is not a frame late.
+constexpr double kReachedWithin = 1e-5;
 
 struct Animators {
     std::vector<Animator*> list;
@@ -107,7 +112,7 @@ float Animator::normalizedTime() const {
     if (!state_ || !state_->clip)
         return 0;
     float len = state_->clip->length();
-    return len > 0 ? static_cast<float>(loops_) + time_ / len : 1.0f;
+    return len > 0 ? static_cast<float>(loops_ + time_ / len) : 1.0f;
 }
 
 void Animator::Enter(const AnimatorStateDef* state, float time) {
@@ -253,7 +258,7 @@ void Animator::Sample() {
     const auto& tracks = state_->clip->tracks();
     unsigned gen = generation_;
     for (size_t i = 0; i < tracks.size() && i < bindings_.size(); ++i) {
-        Apply(tracks[i], bindings_[i], time_);
+        Apply(tracks[i], bindings_[i], static_cast<float>(time_));
         // An active track may have switched this animator off.
         if (gen != generation_ || !alive())
             return;
@@ -281,14 +286,15 @@ void Animator::Deliver(const AnimationEvent& e) {
     }
 }
 
-bool Animator::FireEvents(float from, float to, bool inclusive, unsigned gen) {
+bool Animator::FireEvents(double from, double to, bool inclusive, unsigned gen) {
     const auto& events = state_->clip->events();
     // The clip lives in the controller, which outlives a course change; the
     // list is walked by index so nothing dangles if Play swaps the state.
     for (size_t i = 0; i < events.size(); ++i) {
         const AnimationEvent& e = events[i];
-        bool after = inclusive ? e.time >= from : e.time > from;
-        if (!after || e.time > to)
+        // The last step fired what lay within the allowance past its end.
+        bool after = inclusive ? e.time >= from : e.time > from + kReachedWithin;
+        if (!after || e.time > to + kReachedWithin)
             continue;
         Deliver(e);
         if (gen != generation_ || !alive() || !isActiveAndEnabled())
@@ -302,16 +308,16 @@ void Animator::Advance(float dt) {
         return;
     auto clip = state_->clip;  // a handler may drop the controller
     const unsigned gen = generation_;
-    float step = std::max(0.0f, dt * speed_ * state_->speed);
-    float len = clip->length();
+    double step = std::max(0.0f, dt * speed_ * state_->speed);
+    double len = clip->length();
     bool inclusive = fresh_;
     fresh_ = false;
-    float from = time_;
-    float to = time_ + step;
+    double from = time_;
+    double to = time_ + step;
 
     if (clip->loop() && len > 0) {
         int passes = 0;
-        while (to >= len) {
+        while (to >= len - kReachedWithin) {
             if (++passes > kMaxPassesPerStep) {
                 to = std::fmod(to, len);
                 break;
@@ -320,7 +326,7 @@ void Animator::Advance(float dt) {
             Sample();
             if (gen != generation_ || !FireEvents(from, len, inclusive, gen))
                 return;
-            to -= len;
+            to = std::max(0.0, to - len);
             from = 0;
             inclusive = true;
             ++loops_;
@@ -333,7 +339,7 @@ void Animator::Advance(float dt) {
         return;
     }
 
-    time_ = std::min(to, len);
+    time_ = to >= len - kReachedWithin ? len : to;
     Sample();
     if (gen != generation_ || !FireEvents(from, time_, inclusive, gen))
         return;

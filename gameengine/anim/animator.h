@@ -67,7 +67,7 @@ public:
     // Empty before anything plays.
     const std::string& currentStateName() const { return state_ ? state_->name : empty_; }
     // Seconds into the current state's clip (within one pass for loops).
-    float stateTime() const { return time_; }
+    float stateTime() const { return static_cast<float>(time_); }
     // Passes completed plus the fraction of the current one.
     float normalizedTime() const;
     // A non-looping state without `next` reached its end.
@@ -98,9 +98,10 @@ private:
     void Restart();
     void Bind();
     void Apply(const ClipTrack& track, const Binding& b, float time);
-    // Fires the events in (from, to] (or [from, to] when inclusive); false
-    // when a handler changed the animator's course.
-    bool FireEvents(float from, float to, bool inclusive, unsigned generation);
+    // Fires the events in (from, to] (or [from, to] when inclusive), give or
+    // take the reach allowance; false when a handler changed the animator's
+    // course.
+    bool FireEvents(double from, double to, bool inclusive, unsigned generation);
     void Deliver(const AnimationEvent& e);
     std::shared_ptr<Sprite> SpriteFor(const std::string& path);
 
@@ -111,7 +112,8 @@ private:
     mutable std::shared_ptr<AnimatorController> controller_;
     mutable bool controllerTried_ = false;
     const AnimatorStateDef* state_ = nullptr;
-    float time_ = 0;
+    // In double: float frame times summed in float fall short of the keys.
+    double time_ = 0;
     int loops_ = 0;
     bool fresh_ = true;  // no step since Play: events at the start time fire
     bool finished_ = false;

@@ -251,8 +251,13 @@ private:
     void DrawRenderer(Renderer& r, const Camera& cam, const Matrix4x4& view, const Rect& viewport) {
         Matrix4x4 m = view * r.transform()->localToWorldMatrix();
         bool drawn = false;
+        Texture* ownTexture = nullptr;
+        bool worldSpace = false;
         if (auto* sr = dynamic_cast<SpriteRenderer*>(&r)) {
             drawn = DrawSprite(*sr, m, viewport);
+        } else if (const VertexHelper* own = r.DrawMesh(ownTexture, worldSpace)) {
+            drawn =
+                list_.AddMesh(*own, worldSpace ? view : m, r.materialColor(), ownTexture, viewport);
         } else if (auto* tm = r.GetComponent<TextMesh>(); tm && tm->isActiveAndEnabled()) {
             float ppu = cam.pixelsPerUnit() * std::fabs(r.transform()->lossyScale().y);
             std::shared_ptr<Texture> tex;

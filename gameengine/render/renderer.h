@@ -6,7 +6,7 @@
 // SpriteRenderer draws its sprite as a quad through the node's full
 // transform, rotations about x and y included (the quad is projected, so a
 // sprite turned about y narrows). MeshRenderer draws the TextMesh on its
-// node. Main thread only.
+// node. Other renderers build their own mesh (DrawMesh). Main thread only.
 
 #include <memory>
 #include <string>
@@ -17,6 +17,8 @@
 namespace ge {
 
 class Sprite;
+class Texture;
+class VertexHelper;
 
 class Renderer : public Behaviour {
 public:
@@ -35,6 +37,14 @@ public:
 
     // Render internals: marks the renderer drawn in this frame.
     void SetVisible(bool v) { visible_ = v; }
+    // Render internals: a renderer that builds its own triangles (particles,
+    // skeletal figures) gives them here whenever a camera draws it, in its
+    // sorting place, tinted by materialColor(). `texture` is what they
+    // sample (null: plain colour); `worldSpace` says the vertices are in
+    // world space, not the node's. Null draws nothing.
+    virtual const VertexHelper* DrawMesh(Texture*& /*texture*/, bool& /*worldSpace*/) {
+        return nullptr;
+    }
 
 protected:
     Renderer() = default;

@@ -108,6 +108,9 @@ Tween RotateTween(const char* call, Transform* target, Vector3 to, float duratio
     return Tween::Create(target, duration, std::move(start));
 }
 
+// Waypoints closer than this to the point before them are the same point.
+constexpr float kSamePoint = 1e-4f;
+
 // A path measured once when its tween starts. Positions along it are found
 // by length, so the object moves at constant speed.
 class Path {
@@ -181,8 +184,14 @@ Tween PathTween(const char* call, Transform* target, std::vector<Vector3> waypoi
                   set](bool relative) -> Tween::Apply {
         const Vector3 from = (target->*get)();
         std::vector<Vector3> points{from};
-        for (const Vector3& w : waypoints)
-            points.push_back(relative ? from + w : w);
+        for (const Vector3& w : waypoints) {
+            const Vector3 p = relative ? from + w : w;
+            // A point on top of the one before adds no way to go, and as the
+            // neighbour of a curve's end it bends the curve back on itself:
+            // callers often pass the start again as the first waypoint.
+            if (Vector3::Distance(p, points.back()) > kSamePoint)
+                points.push_back(p);
+        }
         auto path = std::make_shared<const Path>(std::move(points), type, resolution);
         return [target, set, path](float t) { (target->*set)(path->Evaluate(t)); };
     };

@@ -11,7 +11,8 @@
 // no code here:
 // - DOFade: anything with alpha()/SetAlpha(float) (a canvas group), else
 //   volume()/SetVolume(float) (an audio source), else color()/SetColor(Color)
-//   (an image, a text, a sprite renderer: only the alpha moves).
+//   (an image, a text, a sprite renderer: only the alpha moves), else
+//   materialColor()/SetMaterialColor(Color) (a mesh renderer's own material).
 // - DOColor: anything with color()/SetColor(Color).
 // - DOAnchorPos, DOAnchorPosX, DOAnchorPosY: anything with
 //   anchoredPosition()/SetAnchoredPosition(Vector2) (a rect transform).
@@ -67,7 +68,9 @@ Tween DOLocalRotate(Transform* target, Vector3 to, float duration,
 
 // ---- paths: from where the object is when the tween starts, through the
 // waypoints, at constant speed along the path (the ease shapes the progress
-// along it). A curve is measured with `resolution` samples per segment.
+// along it). A curve is measured with `resolution` samples per segment. A
+// waypoint on top of the point before it (the start passed again as the
+// first waypoint) is skipped.
 Tween DOPath(Transform* target, std::vector<Vector3> waypoints, float duration,
              PathType type = PathType::Linear, int resolution = 10);
 Tween DOLocalPath(Transform* target, std::vector<Vector3> waypoints, float duration,
@@ -104,6 +107,11 @@ concept ColorTarget = requires(T& t, Color c) {
     t.SetColor(c);
 };
 template <class T>
+concept MaterialColorTarget = requires(T& t, Color c) {
+    { t.materialColor() } -> std::convertible_to<Color>;
+    t.SetMaterialColor(c);
+};
+template <class T>
 concept AnchoredTarget = requires(T& t, Vector2 v) {
     { t.anchoredPosition() } -> std::convertible_to<Vector2>;
     t.SetAnchoredPosition(v);
@@ -112,7 +120,8 @@ concept AnchoredTarget = requires(T& t, Vector2 v) {
 // The tween reads and writes through raw pointers: the scheduler never calls
 // them once the target's handle reads null.
 template <class T>
-requires std::derived_from<T, Object> &&(AlphaTarget<T> || VolumeTarget<T> || ColorTarget<T>)Tween
+requires std::derived_from<T, Object> &&
+    (AlphaTarget<T> || VolumeTarget<T> || ColorTarget<T> || MaterialColorTarget<T>)Tween
     DOFade(T* target, float to, float duration) {
     if (!target)
         return detail::NullTarget("DOFade");
@@ -123,12 +132,20 @@ requires std::derived_from<T, Object> &&(AlphaTarget<T> || VolumeTarget<T> || Co
     } else if constexpr (VolumeTarget<T>) {
         t = Tween::To([target] { return static_cast<float>(target->volume()); },
                       [target](float v) { target->SetVolume(v); }, to, duration);
-    } else {
+    } else if constexpr (ColorTarget<T>) {
         t = Tween::To([target] { return static_cast<Color>(target->color()).a; },
                       [target](float a) {
                           Color c = target->color();
                           c.a = a;
                           target->SetColor(c);
+                      },
+                      to, duration);
+    } else {
+        t = Tween::To([target] { return static_cast<Color>(target->materialColor()).a; },
+                      [target](float a) {
+                          Color c = target->materialColor();
+                          c.a = a;
+                          target->SetMaterialColor(c);
                       },
                       to, duration);
     }
