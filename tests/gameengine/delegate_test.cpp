@@ -178,7 +178,7 @@ TEST_F(DelegateEventTest, LambdasAreRemovedByTheKeptAction) {
     EXPECT_EQ(ping.size(), 2u);
     ping -= kept;
     EXPECT_EQ(ping.size(), 1u);
-    ping += Action<>();  // no-op, like adding null in C#
+    ping += Action<>();  // adding an empty action does nothing
     ping -= Action<>();
     EXPECT_EQ(ping.size(), 1u);
 }
@@ -203,7 +203,7 @@ TEST_F(DelegateEventTest, HandlerRemovedByAnotherIsStillCalledInThatInvocation) 
         ping -= victimAction;
     };
     ping += victimAction;
-    EXPECT_EQ(Fire(), (Log{"remover", "victim"}));  // C#: the running snapshot keeps it
+    EXPECT_EQ(Fire(), (Log{"remover", "victim"}));  // the running snapshot keeps it
     EXPECT_EQ(Fire(), (Log{"remover"}));
 }
 
