@@ -64,11 +64,13 @@ public:
     IAudioManager* audioManager() const override { return InternalGobalDefine::audioManager; }
     IInputManager* inputmanager() const override { return InternalGobalDefine::inputmanager; }
 
-    void Subscribe(std::type_index eventType, ObjectAction actionHandler) override {
-        Bus().Subscribe(eventType, std::move(actionHandler));
+    [[nodiscard]] ge::Connection Subscribe(std::type_index eventType,
+                                           ObjectAction actionHandler) override {
+        return Bus().Subscribe(eventType, std::move(actionHandler));
     }
-    void Subscribe(std::type_index evtType, std::shared_ptr<IEventHandler> handler) override {
-        Bus().Subscribe(evtType, std::move(handler));
+    [[nodiscard]] ge::Connection Subscribe(std::type_index evtType,
+                                           std::shared_ptr<IEventHandler> handler) override {
+        return Bus().Subscribe(evtType, std::move(handler));
     }
     void UnSubscribe(std::type_index evtType, const ObjectAction& actionHandler) override {
         Bus().UnSubscribe(evtType, actionHandler);
@@ -86,15 +88,18 @@ public:
         Bus().PostSync(eventType, std::move(evtSender));
     }
     void Post(ge::Action<> action) override { Bus().Post(std::move(action)); }
-    void Subscribe(const std::string& eventType, MessageAction actionHandler) override {
-        Bus().Subscribe(eventType, std::move(actionHandler));
+    [[nodiscard]] ge::Connection Subscribe(const std::string& eventType,
+                                           MessageAction actionHandler) override {
+        return Bus().Subscribe(eventType, std::move(actionHandler));
     }
     void UnSubscribe(const std::string& eventType, const MessageAction& actionHandler) override {
         Bus().UnSubscribe(eventType, actionHandler);
     }
     void Post(EventMessagePtr sender) override { Bus().Post(std::move(sender)); }
     void PostSync(EventMessagePtr sender) override { Bus().PostSync(std::move(sender)); }
-    void EnqueueUpdate(ge::Action<> updater) override { Bus().EnqueueUpdate(std::move(updater)); }
+    [[nodiscard]] ge::Connection EnqueueUpdate(ge::Action<> updater) override {
+        return Bus().EnqueueUpdate(std::move(updater));
+    }
     void DequeueUpdate(const ge::Action<>& updater) override { Bus().DequeueUpdate(updater); }
     void CleanUpdate() override { Bus().CleanUpdate(); }
     void EnqueueBubbleEvent(ge::Action<> action) override {

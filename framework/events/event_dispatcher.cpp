@@ -32,71 +32,164 @@ std::string_view MethodName(const MessageAction& a) {
 
 }  // namespace
 
-EventDispatcher::EventDispatcher() : eventHandlerEquals(&SameClass) {}
+class EventDispatcher::Connections final : public ge::ConnectionSource {
+public:
+    explicit Connections(EventDispatcher* bus) : bus_(bus) {}
+    void Disconnect(uint64_t slot) noexcept override {
+        std::shared_ptr<void> removed;  // let go after the lock
+        std::lock_guard lock(sync);
+        if (bus_)
+            removed = bus_->Disconnect(slot);
+    }
+    bool Contains(uint64_t slot) const override {
+        std::lock_guard lock(sync);
+        return bus_ && bus_->Contains(slot);
+    }
+    void Detach() {
+        std::lock_guard lock(sync);
+        bus_ = nullptr;
+    }
 
-EventDispatcher::~EventDispatcher() = default;
+private:
+    EventDispatcher* bus_;
+};
+
+namespace {
+
+// Takes the entry with that slot out of the list; it is returned, marked cut
+// for the publications that still hold it.
+template <class List>
+std::shared_ptr<void> CutSlot(List& list, uint64_t slot) {
+    auto found =
+        std::find_if(list.begin(), list.end(), [slot](const auto& e) { return e->id == slot; });
+    if (found == list.end())
+        return nullptr;
+    auto entry = std::move(*found);
+    list.erase(found);
+    entry->cut = true;
+    return entry;
+}
+
+template <class List>
+bool HasSlot(const List& list, uint64_t slot) {
+    return std::any_of(list.begin(), list.end(), [slot](const auto& e) { return e->id == slot; });
+}
+
+// Takes the first entry that matches out of the list and returns it, for the
+// caller to let go once the bus lock is released.
+template <class List, class Match>
+typename List::value_type TakeFirst(List& list, Match match) {
+    auto found = std::find_if(list.begin(), list.end(), match);
+    if (found == list.end())
+        return nullptr;
+    auto entry = std::move(*found);
+    list.erase(found);
+    return entry;
+}
+
+}  // namespace
+
+EventDispatcher::EventDispatcher()
+    : eventHandlerEquals(&SameClass), connections_(std::make_shared<Connections>(this)) {}
+
+EventDispatcher::~EventDispatcher() {
+    // A token may be dropped on a worker thread while the bus goes.
+    connections_->Detach();
+}
+
+ge::Connection EventDispatcher::ConnectionTo(uint64_t slot) const {
+    return ge::Connection(std::weak_ptr<ge::ConnectionSource>(connections_), slot);
+}
+
+std::shared_ptr<void> EventDispatcher::Disconnect(uint64_t slot) {
+    for (auto& [type, list] : eventHandlers_) {
+        if (auto removed = CutSlot(list, slot))
+            return removed;
+    }
+    for (auto& [name, list] : strEventHandlers_) {
+        if (auto removed = CutSlot(list, slot))
+            return removed;
+    }
+    return CutSlot(updaters_, slot);
+}
+
+bool EventDispatcher::Contains(uint64_t slot) const {
+    for (const auto& [type, list] : eventHandlers_) {
+        if (HasSlot(list, slot))
+            return true;
+    }
+    for (const auto& [name, list] : strEventHandlers_) {
+        if (HasSlot(list, slot))
+            return true;
+    }
+    return HasSlot(updaters_, slot);
+}
 
 // ---- typed handlers
 
-void EventDispatcher::Subscribe(std::type_index eventType, ObjectAction actionHandler) {
+ge::Connection EventDispatcher::Subscribe(std::type_index eventType, ObjectAction actionHandler) {
     std::lock_guard lock(sync);
     auto& list = eventHandlers_[eventType];
-    for (const auto& h : list) {
-        auto* delegated = dynamic_cast<const EventDelegatedHandler*>(h.get());
+    for (const auto& e : list) {
+        auto* delegated = dynamic_cast<const EventDelegatedHandler*>(e->handler.get());
         if (delegated && delegated->Equals(actionHandler)) {
             LogUtil::LogErrorFormat("事件处理器-Type:D {0} Method: {1}已经加载！请勿重复注册！",
                                     TypeSimpleName(eventType), MethodName(actionHandler));
-            return;
+            return {};
         }
     }
-    list.push_back(std::make_shared<EventDelegatedHandler>(std::move(actionHandler), eventType));
+    const uint64_t slot = nextSlot_++;
+    list.push_back(std::make_shared<TypedSlot>(
+        slot, std::make_shared<EventDelegatedHandler>(std::move(actionHandler), eventType)));
+    return ConnectionTo(slot);
 }
 
-void EventDispatcher::Subscribe(std::type_index evtType, std::shared_ptr<IEventHandler> handler) {
+ge::Connection EventDispatcher::Subscribe(std::type_index evtType,
+                                          std::shared_ptr<IEventHandler> handler) {
     if (!handler)
         throw ge::ArgumentNullException("handler");
     std::lock_guard lock(sync);
     auto& list = eventHandlers_[evtType];
-    for (const auto& h : list) {
-        if (eventHandlerEquals(*h, *handler)) {
+    for (const auto& e : list) {
+        if (eventHandlerEquals(*e->handler, *handler)) {
             LogUtil::LogErrorFormat("事件处理器{0}已经加载！请勿重复注册！",
                                     TypeSimpleName(evtType));
-            return;
+            return {};
         }
     }
-    list.push_back(std::move(handler));
+    const uint64_t slot = nextSlot_++;
+    list.push_back(std::make_shared<TypedSlot>(slot, std::move(handler)));
+    return ConnectionTo(slot);
 }
 
 void EventDispatcher::UnSubscribe(std::type_index evtType, const ObjectAction& actionHandler) {
+    std::shared_ptr<TypedSlot> removed;  // let go after the lock
     std::lock_guard lock(sync);
     auto it = eventHandlers_.find(evtType);
     if (it == eventHandlers_.end())
         return;
-    auto& list = it->second;
-    auto found = std::find_if(list.begin(), list.end(), [&](const auto& h) {
-        auto* delegated = dynamic_cast<const EventDelegatedHandler*>(h.get());
+    removed = TakeFirst(it->second, [&](const auto& e) {
+        auto* delegated = dynamic_cast<const EventDelegatedHandler*>(e->handler.get());
         return delegated && delegated->Equals(actionHandler);
     });
-    if (found != list.end())
-        list.erase(found);
 }
 
 void EventDispatcher::UnSubscribe(std::type_index evtType,
                                   const std::shared_ptr<IEventHandler>& handler) {
     if (!handler)
         return;
+    std::shared_ptr<TypedSlot> removed;  // let go after the lock
     std::lock_guard lock(sync);
     auto it = eventHandlers_.find(evtType);
     if (it == eventHandlers_.end())
         return;
     auto& list = it->second;
-    bool sameClassHeld = std::any_of(
-        list.begin(), list.end(), [&](const auto& h) { return eventHandlerEquals(*h, *handler); });
+    bool sameClassHeld = std::any_of(list.begin(), list.end(), [&](const auto& e) {
+        return eventHandlerEquals(*e->handler, *handler);
+    });
     if (!sameClassHeld)
         return;
-    auto found = std::find(list.begin(), list.end(), handler);
-    if (found != list.end())
-        list.erase(found);
+    removed = TakeFirst(list, [&](const auto& e) { return e->handler == handler; });
 }
 
 void EventDispatcher::UnSubscribe(const std::shared_ptr<IEventHandler>& handler) {
@@ -129,7 +222,7 @@ void EventDispatcher::PostSync(std::type_index eventType, EventObject evtSender)
 }
 
 void EventDispatcher::Publish(std::type_index type, const EventObject& evt) {
-    std::vector<std::shared_ptr<IEventHandler>> snapshot;
+    SlotList<std::shared_ptr<IEventHandler>> snapshot;
     {
         std::lock_guard lock(sync);
         auto it = eventHandlers_.find(type);
@@ -139,8 +232,10 @@ void EventDispatcher::Publish(std::type_index type, const EventObject& evt) {
         }
         snapshot = it->second;
     }
-    for (const auto& h : snapshot)
-        h->Handle(evt);
+    for (const auto& e : snapshot) {
+        if (!e->cut)
+            e->handler->Handle(evt);
+    }
 }
 
 // ---- actions
@@ -152,26 +247,29 @@ void EventDispatcher::Post(ge::Action<> action) {
 
 // ---- named events
 
-void EventDispatcher::Subscribe(const std::string& eventType, MessageAction actionHandler) {
+ge::Connection EventDispatcher::Subscribe(const std::string& eventType,
+                                          MessageAction actionHandler) {
     std::lock_guard lock(sync);
     auto& list = strEventHandlers_[eventType];
-    if (std::find(list.begin(), list.end(), actionHandler) != list.end()) {
+    if (std::any_of(list.begin(), list.end(),
+                    [&](const auto& e) { return e->handler == actionHandler; })) {
         LogUtil::LogErrorFormat("事件处理器-Type:D {0} Method: {1}已经加载！请勿重复注册！",
                                 eventType, MethodName(actionHandler));
-        return;
+        return {};
     }
-    list.push_back(std::move(actionHandler));
+    const uint64_t slot = nextSlot_++;
+    list.push_back(std::make_shared<NamedSlot>(slot, std::move(actionHandler)));
+    return ConnectionTo(slot);
 }
 
 void EventDispatcher::UnSubscribe(const std::string& eventType,
                                   const MessageAction& actionHandler) {
+    std::shared_ptr<NamedSlot> removed;  // let go after the lock
     std::lock_guard lock(sync);
     auto it = strEventHandlers_.find(eventType);
     if (it == strEventHandlers_.end())
         return;
-    auto found = std::find(it->second.begin(), it->second.end(), actionHandler);
-    if (found != it->second.end())
-        it->second.erase(found);
+    removed = TakeFirst(it->second, [&](const auto& e) { return e->handler == actionHandler; });
 }
 
 void EventDispatcher::Post(EventMessagePtr sender) {
@@ -192,7 +290,7 @@ void EventDispatcher::Publish(const EventMessagePtr& message) {
         throw ge::NullReferenceException("EventObject");
     if (message->eventType().empty())
         throw ge::NullReferenceException("eventType");
-    std::vector<MessageAction> snapshot;
+    SlotList<MessageAction> snapshot;
     {
         std::lock_guard lock(sync);
         auto it = strEventHandlers_.find(message->eventType());
@@ -200,57 +298,64 @@ void EventDispatcher::Publish(const EventMessagePtr& message) {
             return;
         snapshot = it->second;
     }
-    for (const MessageAction& action : snapshot) {
-        if (!action) {
+    for (const auto& e : snapshot) {
+        if (e->cut)
+            continue;
+        if (!e->handler) {
             LogUtil::LogWarningFormat("EventDispatcher-event: {0} has null", message->eventType());
             continue;
         }
-        action(message);
+        e->handler(message);
     }
 }
 
 // ---- updaters
 
-void EventDispatcher::EnqueueUpdate(ge::Action<> updater) {
+ge::Connection EventDispatcher::EnqueueUpdate(ge::Action<> updater) {
     std::lock_guard lock(sync);
-    for (const Updater& u : updaters_) {
-        if (u.action == updater)
-            return;
-    }
-    updaters_.push_back({nextUpdaterId_++, std::move(updater)});
+    if (HasUpdater(updater))
+        return {};
+    const uint64_t slot = nextSlot_++;
+    updaters_.push_back(std::make_shared<UpdaterSlot>(slot, std::move(updater)));
+    return ConnectionTo(slot);
+}
+
+bool EventDispatcher::HasUpdater(const ge::Action<>& updater) const {
+    return std::any_of(updaters_.begin(), updaters_.end(),
+                       [&](const auto& u) { return u->handler == updater; });
 }
 
 void EventDispatcher::DequeueUpdate(const ge::Action<>& updater) {
+    std::shared_ptr<UpdaterSlot> removed;  // let go after the lock
     std::lock_guard lock(sync);
-    auto found = std::find_if(updaters_.begin(), updaters_.end(),
-                              [&](const Updater& u) { return u.action == updater; });
-    if (found != updaters_.end())
-        updaters_.erase(found);
+    removed = TakeFirst(updaters_, [&](const auto& u) { return u->handler == updater; });
 }
 
 void EventDispatcher::CleanUpdate() {
+    SlotList<ge::Action<>> removed;  // let go after the lock
     std::lock_guard lock(sync);
-    updaters_.clear();
+    removed.swap(updaters_);
 }
 
 void EventDispatcher::RunUpdaters() {
     // Each updater in the list runs once a pass, also one added during the
-    // pass; one removed before its turn does not run. Ids tell which ran.
+    // pass; one removed before its turn does not run. Slot numbers tell
+    // which ran.
     std::vector<uint64_t> ran;
     while (true) {
-        ge::Action<> next;
+        std::shared_ptr<UpdaterSlot> next;
         {
             std::lock_guard lock(sync);
-            auto it = std::find_if(updaters_.begin(), updaters_.end(), [&](const Updater& u) {
-                return std::find(ran.begin(), ran.end(), u.id) == ran.end();
+            auto it = std::find_if(updaters_.begin(), updaters_.end(), [&](const auto& u) {
+                return std::find(ran.begin(), ran.end(), u->id) == ran.end();
             });
             if (it == updaters_.end())
                 return;
-            ran.push_back(it->id);
-            next = it->action;
+            ran.push_back((*it)->id);
+            next = *it;
         }
-        if (next)
-            next();
+        if (next->handler)
+            next->handler();
     }
 }
 
@@ -368,8 +473,9 @@ void EventDispatcher::Load(ge::Behaviour* rootBehavior, const Senders& senders) 
 void EventDispatcher::UnLoad() {
     StopBus();
     {
+        decltype(eventHandlers_) removed;  // let go after the lock
         std::lock_guard lock(sync);
-        eventHandlers_.clear();
+        removed.swap(eventHandlers_);
     }
     std::lock_guard lock(queueMutex_);
     events_.clear();

@@ -22,9 +22,14 @@
 // thread for queued work and on the caller's thread for PostSync; a
 // publication walks a snapshot of the handler list, so handlers may
 // subscribe and unsubscribe (themselves or others) while it runs.
+// Subscriptions return ge::Connection tokens (see i_event_dispatcher.h);
+// they reach the bus through a small shared state that the bus cuts loose
+// under the bus lock when it is destroyed, so a token may outlive the bus
+// and be dropped on any thread.
 // An error thrown by a handler ends the publication and the pass it runs in
 // (the rest stays queued); the loop routine logs it and goes on next frame.
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -63,8 +68,10 @@ public:
     ~EventDispatcher() override;
 
     // ---- IEventDispatcher
-    void Subscribe(std::type_index eventType, ObjectAction actionHandler) override;
-    void Subscribe(std::type_index evtType, std::shared_ptr<IEventHandler> handler) override;
+    [[nodiscard]] ge::Connection Subscribe(std::type_index eventType,
+                                           ObjectAction actionHandler) override;
+    [[nodiscard]] ge::Connection Subscribe(std::type_index evtType,
+                                           std::shared_ptr<IEventHandler> handler) override;
     void UnSubscribe(std::type_index evtType, const ObjectAction& actionHandler) override;
     void UnSubscribe(std::type_index evtType,
                      const std::shared_ptr<IEventHandler>& handler) override;
@@ -73,11 +80,12 @@ public:
     void PostSync(EventObject evtSender) override;
     void PostSync(std::type_index eventType, EventObject evtSender) override;
     void Post(ge::Action<> action) override;
-    void Subscribe(const std::string& eventType, MessageAction actionHandler) override;
+    [[nodiscard]] ge::Connection Subscribe(const std::string& eventType,
+                                           MessageAction actionHandler) override;
     void UnSubscribe(const std::string& eventType, const MessageAction& actionHandler) override;
     void Post(EventMessagePtr sender) override;
     void PostSync(EventMessagePtr sender) override;
-    void EnqueueUpdate(ge::Action<> updater) override;
+    [[nodiscard]] ge::Connection EnqueueUpdate(ge::Action<> updater) override;
     void DequeueUpdate(const ge::Action<>& updater) override;
     void CleanUpdate() override;
     void EnqueueBubbleEvent(ge::Action<> action) override;
@@ -104,14 +112,38 @@ protected:
     void OnDestroy() override;
 
 private:
-    struct Updater {
-        uint64_t id;
-        ge::Action<> action;
+    // One handler entry. Publications walk copies of the list of pointers,
+    // so `cut` tells a publication under way that the entry's connection
+    // was disconnected.
+    template <class H>
+    struct Slot {
+        Slot(uint64_t i, H h) : id(i), handler(std::move(h)) {}
+        const uint64_t id;
+        const H handler;
+        std::atomic<bool> cut{false};
     };
+    using TypedSlot = Slot<std::shared_ptr<IEventHandler>>;
+    using NamedSlot = Slot<MessageAction>;
+    using UpdaterSlot = Slot<ge::Action<>>;
+    template <class H>
+    using SlotList = std::vector<std::shared_ptr<Slot<H>>>;
+
+    // What the connections hold (weakly): a way back to the bus that the
+    // bus clears, under the bus lock, when it dies.
+    class Connections;
+
     struct QueuedEvent {
         std::type_index type;
         EventObject object;
     };
+
+    ge::Connection ConnectionTo(uint64_t slot) const;
+    // Under the bus lock. Returns the entry taken out, for the caller to let
+    // go once the lock is released: its handler may own other connections,
+    // whose disconnection must not find a table half-changed.
+    std::shared_ptr<void> Disconnect(uint64_t slot);
+    bool Contains(uint64_t slot) const;
+    bool HasUpdater(const ge::Action<>& updater) const;
 
     void StartBus();
     void StopBus();
@@ -135,10 +167,12 @@ private:
     std::deque<EventMessagePtr> eventObjectQueue_;
     std::deque<ge::Action<>> bubbleQueue_;
 
-    std::vector<Updater> updaters_;
-    uint64_t nextUpdaterId_ = 1;
-    std::map<std::type_index, std::vector<std::shared_ptr<IEventHandler>>> eventHandlers_;
-    std::map<std::string, std::vector<MessageAction>, std::less<>> strEventHandlers_;
+    // Under the bus lock: the entries, the updaters and their slot numbers.
+    SlotList<ge::Action<>> updaters_;
+    uint64_t nextSlot_ = 1;
+    std::map<std::type_index, SlotList<std::shared_ptr<IEventHandler>>> eventHandlers_;
+    std::map<std::string, SlotList<MessageAction>, std::less<>> strEventHandlers_;
+    std::shared_ptr<Connections> connections_;
 
     ge::Handle<ge::Behaviour> iteratorRunner_;
     bool running_ = false;

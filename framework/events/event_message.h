@@ -39,7 +39,7 @@ public:
     const std::string& stringValueInternal() const { return m_stringValueInternal; }
     int intValueInternal() const { return m_intValueInternal; }
 
-    // Free arguments of the receiver; a C# null string is empty text here.
+    // Free arguments of the receiver; text left unset is empty.
     int intValue = 0;
     std::string stringValue;
     // The posting object, when given (empty otherwise).

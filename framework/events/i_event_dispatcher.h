@@ -18,6 +18,17 @@
 // Handler identity: an action matches another when both call the same method
 // on the same object (ge::Bind / GE_BIND); a handler object matches any
 // handler of the same run-time class.
+//
+// Subscriptions: every Subscribe (and EnqueueUpdate) returns a ge::Connection
+// for the entry it made. Keep it as a member of the subscriber: when the
+// subscriber dies, its entry goes with it, and after Disconnect returns the
+// bus never calls the handler again, not even later in a publication under
+// way on that thread. (A handler already running on another thread, for a
+// PostSync there, may still be finishing.) A connection may outlive the bus.
+// A duplicate subscription returns an empty connection, so dropping it leaves
+// the earlier entry alone. Release() keeps an entry for the bus's life.
+// UnSubscribe by identity stays for code that removes what it did not keep a
+// connection for; an entry it removes still gets the publication under way.
 
 #include <any>
 #include <memory>
@@ -91,9 +102,11 @@ public:
     virtual ~IEventDispatcher() = default;
 
     // A duplicate (an equal action, or a handler of the same class) is not
-    // added again and writes an error line.
-    virtual void Subscribe(std::type_index eventType, ObjectAction actionHandler) = 0;
-    virtual void Subscribe(std::type_index evtType, std::shared_ptr<IEventHandler> handler) = 0;
+    // added again, writes an error line and returns an empty connection.
+    [[nodiscard]] virtual ge::Connection Subscribe(std::type_index eventType,
+                                                   ObjectAction actionHandler) = 0;
+    [[nodiscard]] virtual ge::Connection Subscribe(std::type_index evtType,
+                                                   std::shared_ptr<IEventHandler> handler) = 0;
     // Removes the first handler equal to the action.
     virtual void UnSubscribe(std::type_index evtType, const ObjectAction& actionHandler) = 0;
     // When the list holds a handler of the same class, removes this very object.
@@ -107,7 +120,8 @@ public:
     virtual void PostSync(std::type_index eventType, EventObject evtSender) = 0;
     // Queues an action to run once on the main thread.
     virtual void Post(ge::Action<> action) = 0;
-    virtual void Subscribe(const std::string& eventType, MessageAction actionHandler) = 0;
+    [[nodiscard]] virtual ge::Connection Subscribe(const std::string& eventType,
+                                                   MessageAction actionHandler) = 0;
     virtual void UnSubscribe(const std::string& eventType, const MessageAction& actionHandler) = 0;
     // A null message writes the engine-log error "unexpected null sender".
     virtual void Post(EventMessagePtr sender) = 0;
@@ -115,8 +129,9 @@ public:
     // unnamed one ge::NullReferenceException("eventType").
     virtual void PostSync(EventMessagePtr sender) = 0;
     // Per-frame updaters, run in order on every update pass until removed;
-    // an updater already in the list is not added again.
-    virtual void EnqueueUpdate(ge::Action<> updater) = 0;
+    // an updater already in the list is not added again (and gets an empty
+    // connection).
+    [[nodiscard]] virtual ge::Connection EnqueueUpdate(ge::Action<> updater) = 0;
     virtual void DequeueUpdate(const ge::Action<>& updater) = 0;
     virtual void CleanUpdate() = 0;
     // A queue of actions run one per DequeueBubbleEvent call.

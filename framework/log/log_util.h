@@ -8,7 +8,7 @@
 //   colour markup, the local time of day and a tag, and writes only while its
 //   own switch and the engine log's global switch are both on. Main thread.
 //
-// Messages are text; a C# null message is written as empty text.
+// Messages are text; a missing (null) message is written as empty text.
 
 #include <span>
 #include <string>

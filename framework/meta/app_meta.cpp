@@ -155,7 +155,8 @@ int AppMeta::VersionValue(std::string_view version) {
             return 0;
         rest = dot == std::string_view::npos ? std::string_view() : rest.substr(dot + 1);
     }
-    // C# int arithmetic wraps; so does this.
+    // Large parts wrap around in 32 bits instead of overflowing (which
+    // would be undefined); the version rule compares the wrapped numbers.
     return static_cast<int32_t>(static_cast<uint32_t>(parts[0]) * 100u +
                                 static_cast<uint32_t>(parts[1]) * 10u +
                                 static_cast<uint32_t>(parts[2]));

@@ -39,7 +39,7 @@ public:
     virtual std::string AppVersion() const = 0;
     // The value of the key; a key not in the table writes the warning
     // "AppMeta - ValueMeta with key: {0} is not configed!" and gives empty
-    // text (a C# null).
+    // text (there is no null text).
     virtual std::string GetMetaValue(const std::string& key) = 0;
     // As GetMetaValue, and takes the key out of the table for the whole
     // process, so the next read of it warns.

@@ -286,11 +286,12 @@ std::any HotfixedObject::DequeueCachedData(const std::string& key) {
 
 // ---- event bus
 
-void HotfixedObject::Subscribe(std::type_index eventType, ObjectAction actionHandler) {
-    Host().Subscribe(eventType, std::move(actionHandler));
+ge::Connection HotfixedObject::Subscribe(std::type_index eventType, ObjectAction actionHandler) {
+    return Host().Subscribe(eventType, std::move(actionHandler));
 }
-void HotfixedObject::Subscribe(std::type_index eventType, std::shared_ptr<IEventHandler> handler) {
-    Host().Subscribe(eventType, std::move(handler));
+ge::Connection HotfixedObject::Subscribe(std::type_index eventType,
+                                         std::shared_ptr<IEventHandler> handler) {
+    return Host().Subscribe(eventType, std::move(handler));
 }
 void HotfixedObject::UnSubscribe(std::type_index eventType, const ObjectAction& actionHandler) {
     Host().UnSubscribe(eventType, actionHandler);
@@ -299,8 +300,9 @@ void HotfixedObject::UnSubscribe(std::type_index eventType,
                                  const std::shared_ptr<IEventHandler>& handler) {
     Host().UnSubscribe(eventType, handler);
 }
-void HotfixedObject::Subscribe(const std::string& eventType, MessageAction actionHandler) {
-    Host().Subscribe(eventType, std::move(actionHandler));
+ge::Connection HotfixedObject::Subscribe(const std::string& eventType,
+                                         MessageAction actionHandler) {
+    return Host().Subscribe(eventType, std::move(actionHandler));
 }
 void HotfixedObject::UnSubscribe(const std::string& eventType, const MessageAction& actionHandler) {
     Host().UnSubscribe(eventType, actionHandler);
@@ -326,8 +328,8 @@ void HotfixedObject::PostSync(EventMessagePtr sender) {
 void HotfixedObject::Post(ge::Action<> action) {
     Host().Post(std::move(action));
 }
-void HotfixedObject::EnqueueUpdate(ge::Action<> updater) {
-    Host().EnqueueUpdate(std::move(updater));
+ge::Connection HotfixedObject::EnqueueUpdate(ge::Action<> updater) {
+    return Host().EnqueueUpdate(std::move(updater));
 }
 void HotfixedObject::DequeueUpdate(const ge::Action<>& updater) {
     Host().DequeueUpdate(updater);

@@ -199,12 +199,15 @@ public:
     static std::any DequeueCachedData(const std::string& key);
 
     // ---- event bus (through the host's own event operations)
-    static void Subscribe(std::type_index eventType, ObjectAction actionHandler);
-    static void Subscribe(std::type_index eventType, std::shared_ptr<IEventHandler> handler);
+    [[nodiscard]] static ge::Connection Subscribe(std::type_index eventType,
+                                                  ObjectAction actionHandler);
+    [[nodiscard]] static ge::Connection Subscribe(std::type_index eventType,
+                                                  std::shared_ptr<IEventHandler> handler);
     static void UnSubscribe(std::type_index eventType, const ObjectAction& actionHandler);
     static void UnSubscribe(std::type_index eventType,
                             const std::shared_ptr<IEventHandler>& handler);
-    static void Subscribe(const std::string& eventType, MessageAction actionHandler);
+    [[nodiscard]] static ge::Connection Subscribe(const std::string& eventType,
+                                                  MessageAction actionHandler);
     static void UnSubscribe(const std::string& eventType, const MessageAction& actionHandler);
     static void Post(EventObject evtSender);
     static void Post(std::type_index eventType, EventObject evtSender);
@@ -213,7 +216,7 @@ public:
     static void Post(EventMessagePtr sender);
     static void PostSync(EventMessagePtr sender);
     static void Post(ge::Action<> action);
-    static void EnqueueUpdate(ge::Action<> updater);
+    [[nodiscard]] static ge::Connection EnqueueUpdate(ge::Action<> updater);
     static void DequeueUpdate(const ge::Action<>& updater);
     static void EnqueueBubbleEvent(ge::Action<> action);
 

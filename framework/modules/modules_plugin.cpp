@@ -97,15 +97,15 @@ private:
 
 void ModulesPlugin::Load(IPluginManager*) {
     m_createModuleBrige = &ModulesPlugin::DefaultCreateModule;
-    Subscribe(kLoadModuleMetas, GE_BIND(this, ModulesPlugin::OnLoadModuleMetas));
-    Subscribe(kConfigCallbacks, GE_BIND(this, ModulesPlugin::OnConfigCallbacks));
-    Subscribe(kModuleEvent, GE_BIND(this, ModulesPlugin::OnModuleEvent));
+    m_subscriptions.push_back(
+        Subscribe(kLoadModuleMetas, GE_BIND(this, ModulesPlugin::OnLoadModuleMetas)));
+    m_subscriptions.push_back(
+        Subscribe(kConfigCallbacks, GE_BIND(this, ModulesPlugin::OnConfigCallbacks)));
+    m_subscriptions.push_back(Subscribe(kModuleEvent, GE_BIND(this, ModulesPlugin::OnModuleEvent)));
 }
 
 void ModulesPlugin::UnLoad() {
-    UnSubscribe(kLoadModuleMetas, GE_BIND(this, ModulesPlugin::OnLoadModuleMetas));
-    UnSubscribe(kConfigCallbacks, GE_BIND(this, ModulesPlugin::OnConfigCallbacks));
-    UnSubscribe(kModuleEvent, GE_BIND(this, ModulesPlugin::OnModuleEvent));
+    m_subscriptions.clear();
 }
 
 std::shared_ptr<ge::Object> ModulesPlugin::DefaultCreateModule(const std::string& className,

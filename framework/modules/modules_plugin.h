@@ -4,7 +4,8 @@
 // loads them with their Onload routine and wakes, sleeps and unloads them on
 // module events. Every change of module state is a module event.
 //
-// Named events handled (subscribed in Load, removed in UnLoad):
+// Named events handled (subscribed in Load, removed in UnLoad or when the
+// plug-in is destroyed):
 // - "modules.loadmodulemetas": reads the module list (pre-loaded modules
 //   start loading at once).
 // - "modules.configcallbacks": a sender that is a ModuleCreator replaces the
@@ -96,6 +97,7 @@ private:
     std::vector<std::shared_ptr<ModuleMeta>> m_loadModules;
     std::vector<std::shared_ptr<ModuleMeta>> m_wakeUpModules;
     ModuleCreator m_createModuleBrige;
+    std::vector<ge::Connection> m_subscriptions;
 };
 
 }  // namespace PirnEngine

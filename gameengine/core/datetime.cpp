@@ -49,7 +49,8 @@ int64_t DaysToYear(int64_t year) {
 }
 
 // Ticks of a local calendar time from the C library. Years outside 1..9999
-// clamp, so conversions near the ends of the range saturate like C#.
+// clamp, so conversions near the ends of the range saturate instead of
+// failing.
 int64_t TicksFromTm(const std::tm& t, int64_t fraction) {
     const int64_t year = t.tm_year + int64_t{1900};
     if (year < 1)
@@ -267,7 +268,7 @@ void AppendDateCustom(std::string& out, const DateTime& dt, std::string_view f, 
                 break;
             }
             case 'K':
-                // No kind is kept, so like an unspecified C# DateTime: nothing.
+                // A DateTime keeps no time zone, so there is nothing to print.
                 break;
             case '\'':
             case '"':
@@ -407,8 +408,8 @@ void AppendSpanCustom(std::string& out, int64_t ticks, std::string_view f) {
                 len = 2;
                 break;
             default:
-                // C# rejects every unescaped literal here; punctuation is let
-                // through so "hh:mm:ss" reads as it looks.
+                // An unescaped letter or digit is a mistake in the pattern;
+                // punctuation is let through so "hh:mm:ss" reads as it looks.
                 if (IsAsciiAlnum(ch))
                     throw FormatException();
                 out += ch;

@@ -8,17 +8,21 @@
 // the clock with ScopedNow (or Clock::SetNowOverride).
 //
 // Fractional amounts (TimeSpan::FromSeconds(double), DateTime::AddSeconds,
-// ...) keep full tick precision and truncate toward zero, as current .NET
-// does. Out-of-range values and results throw ge::ArgumentException (C#
-// throws ArgumentOutOfRangeException or OverflowException there).
+// ...) keep full tick precision and truncate toward zero. Out-of-range
+// values and results throw ge::ArgumentException (one kind for both a bad
+// argument and an overflowing result).
 //
 // Text: ToString() gives "yyyy/MM/dd HH:mm:ss" and TimeSpan::ToString()
-// gives "[-][d.]hh:mm:ss[.fffffff]". ToString(format) takes the C# standard
-// and custom format strings; a bad format throws ge::FormatException (from
-// format.h). The culture is fixed: English day and month names, "AM"/"PM",
-// '/' and ':' as separators, and the standard patterns d = yyyy/MM/dd,
+// gives "[-][d.]hh:mm:ss[.fffffff]". ToString(format) takes a standard
+// format (one letter) or a custom pattern ("yyyy-MM-dd", "HH:mm:ss"); a bad
+// format throws ge::FormatException (from format.h). The culture is fixed:
+// English day and month names, "AM"/"PM", '/' and ':' as separators, and
+// the standard patterns d = yyyy/MM/dd,
 // D = "dddd, dd MMMM yyyy", t = HH:mm, T = HH:mm:ss, g/G = d t/T, f/F =
-// D t/T, M = "MMMM dd", Y = "yyyy MMMM"; o, s, u, r and U are as in C#.
+// D t/T, M = "MMMM dd", Y = "yyyy MMMM", and the fixed forms o (round trip,
+// "yyyy-MM-ddTHH:mm:ss.fffffff"), s ("yyyy-MM-ddTHH:mm:ss"), u ("yyyy-MM-dd
+// HH:mm:ssZ"), r ("ddd, dd MMM yyyy HH:mm:ss GMT") and U ("dddd, dd MMMM
+// yyyy HH:mm:ss").
 // Having no kind, a DateTime prints nothing for "K", and "z" gives the local
 // zone's offset at that wall time.
 //
@@ -98,11 +102,12 @@ struct TimeSpan {
     friend constexpr bool operator==(TimeSpan, TimeSpan) = default;
     friend constexpr auto operator<=>(TimeSpan, TimeSpan) = default;
 
-    // "[-][d.]hh:mm:ss[.fffffff]" (C# "c").
+    // "[-][d.]hh:mm:ss[.fffffff]" (the standard format "c").
     std::string ToString() const;
-    // C# standard ("c", "g", "G") or custom format. Unlike C#, punctuation
-    // such as ':' and '.' may stand unescaped ("hh:mm:ss"); letters and digits
-    // that are not specifiers must be quoted or escaped ("hh\\:mm").
+    // Standard ("c", "g", "G") or custom format. Punctuation such as ':' and
+    // '.' may stand unescaped ("hh:mm:ss"), so a pattern reads as it looks;
+    // letters and digits that are not specifiers must be quoted or escaped
+    // ("hh\\:mm").
     std::string ToString(std::string_view format) const;
     void AppendTo(std::string& out, std::string_view format = {}) const;
 };
@@ -188,20 +193,20 @@ public:
     // Time zone conversions through the OS zone. ToLocalTime takes this as
     // UTC, ToUniversalTime takes it as local time; a wall time skipped by a
     // daylight saving change is moved forward the way mktime does. Results
-    // are clamped to MinValue/MaxValue, like C#.
+    // are clamped to MinValue/MaxValue instead of throwing.
     DateTime ToLocalTime() const;
     DateTime ToUniversalTime() const;
 
     // "yyyy/MM/dd HH:mm:ss".
     std::string ToString() const;
-    // C# standard ("d", "G", "o", "s", ...) or custom format ("HH:mm:ss").
+    // Standard ("d", "G", "o", "s", ...) or custom format ("HH:mm:ss").
     std::string ToString(std::string_view format) const;
     void AppendTo(std::string& out, std::string_view format = {}) const;
 
     // The tick count as decimal text, the way saved games keep it.
     std::string TicksText() const;
-    // Accepts what C# long.Parse accepts (surrounding white space, one sign,
-    // trailing NULs). Junk, an empty text and ticks outside [0, MaxTicks]
+    // Accepts a whole decimal number with surrounding white space, one sign
+    // and trailing NULs. Junk, an empty text and ticks outside [0, MaxTicks]
     // give nullopt.
     static std::optional<DateTime> ParseTicks(std::string_view text);
 

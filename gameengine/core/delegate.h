@@ -1,5 +1,6 @@
 #pragma once
-// C# delegates and events.
+// Delegates and events: single callbacks that know their identity, and
+// multicast lists of them.
 //
 // ge::Func<R, Args...> (and ge::Action<Args...> = Func<void, Args...>) holds
 // one callable with an IDENTITY, so that what was added to an event can be
@@ -7,9 +8,9 @@
 // - ge::Bind(obj, &T::Method) (or Action<...>(obj, &T::Method)): two binds of
 //   the same object and method are equal, wherever they were made. The
 //   action does not own or watch the object: remove it before the object
-//   dies.
-// - A plain function pointer: equal to every action of the same function,
-//   like a C# delegate to a static method.
+//   dies (or add it through a ge::Connection).
+// - A plain function pointer: equal to every action of the same function, so
+//   naming the function again removes it.
 // - Any other callable (lambda, functor, std::function): a fresh identity
 //   when the action is made, shared by its copies only. Keep the action (or
 //   a ge::Connection) to remove it later; `ev -= [] {...}` removes nothing.
@@ -19,29 +20,32 @@
 //
 // ge::Event<Args...> is a multicast list of actions, called in the order
 // they were added. The same action may be added more than once; Remove takes
-// out the LAST matching entry, like C#. Adding or removing an empty action
-// does nothing.
+// out the LAST matching entry, so the latest addition is undone first.
+// Adding or removing an empty action does nothing.
 //
-// Invoke walks a snapshot of the list taken when it starts, as C# does:
+// Invoke walks a snapshot of the list taken when it starts:
 // - a handler may add or remove handlers (itself included), clear the
 //   event, or destroy the object that owns the event, without harm;
-// - a handler removed during an invocation is STILL CALLED later in that
-//   same invocation if it had not run yet, and a handler added during it is
-//   not called until the next one. So a handler that destroys another
-//   subscriber must also make sure that subscriber no longer acts (or was
-//   called before it); removing it is not enough for the running Invoke.
+// - a handler taken out by Remove, -= or Clear during an invocation is STILL
+//   CALLED later in that same invocation if it had not run yet, and a
+//   handler added during it is not called until the next one: every
+//   handler that was in the list when the event fired hears it.
+// - a handler whose ge::Connection is disconnected (or destroyed) is not
+//   called again, not even later in the invocation under way: a subscriber
+//   that dies during an invocation is never called after its death.
 // An exception thrown by a handler leaves Invoke at once (the handlers after
 // it are not called) and reaches the caller; the event stays usable.
 // The snapshot is a shared reference to the list; the list is copied only
-// when it changes while an Invoke (or a copy of the event) still holds it,
-// so an Invoke with no changes allocates nothing.
+// when it changes while an Invoke still holds it, so an Invoke with no
+// changes allocates nothing.
 //
 // Connect(action) adds the action and returns a ge::Connection that removes
 // that very entry when it is destroyed or disconnected; it may outlive the
-// event. Copying an event copies its list (a C# delegate field copied);
-// connections stay with the event they were made on.
+// event. Copying an event copies its list (the copy calls the same handlers
+// and changes apart); connections stay with the event they were made on.
 //
-// Not thread-safe: main thread only.
+// Not thread-safe: main thread only. (ge::Connection itself is as
+// thread-safe as the list it was made on; see ConnectionSource.)
 
 #include <cstddef>
 #include <cstdint>
@@ -129,13 +133,6 @@ concept CallableAs = !std::is_same_v<std::remove_cvref_t<F>, Self> &&
 // A method type M of class C that can be called on a T* with Args.
 template <class M, class C, class T, class R, class... Args>
 concept MethodAs = std::is_function_v<M> && std::is_invocable_r_v<R, M C::*, T*, Args...>;
-
-// What a Connection needs of an event, whatever its signature.
-struct EventCore {
-    virtual ~EventCore() = default;
-    virtual void Disconnect(uint64_t slot) = 0;
-    virtual bool Contains(uint64_t slot) const = 0;
-};
 
 }  // namespace detail
 
@@ -230,23 +227,41 @@ Func<R, A...> Bind(T* object, R (C::*method)(A...) const noexcept, const char* n
 // Bind naming the action after the method: GE_BIND(this, Player::OnHit).
 #define GE_BIND(object, method) ::ge::Bind((object), &method, #method)
 
-// Removes one event entry when destroyed or disconnected. Move-only; safe
-// to keep after the event is gone.
-template <class... Args>
-class Event;
+// A list of handlers that a Connection can cut one entry from: a ge::Event,
+// or any other handler table that hands out connections. Each entry has a
+// slot number, unique in its list for the list's life.
+class ConnectionSource {
+public:
+    virtual ~ConnectionSource() = default;
+    // Takes the entry out and makes sure the list never calls it again,
+    // not even from a publication already under way on this thread. Does
+    // nothing when the entry is already gone. Must not throw.
+    virtual void Disconnect(uint64_t slot) noexcept = 0;
+    // The entry is still in the list.
+    virtual bool Contains(uint64_t slot) const = 0;
+};
 
+// The token of one handler entry: destroying it (or Disconnect) takes the
+// entry out, so an object that keeps its connections as members leaves no
+// handler behind when it dies. Move-only. It holds its list weakly: safe to
+// keep, disconnect or destroy after the list is gone (nothing happens then).
 class Connection {
 public:
     Connection() noexcept = default;
-    Connection(Connection&& other) noexcept : core_(std::move(other.core_)), slot_(other.slot_) {
-        other.core_.reset();
+    // For lists that hand out connections; `source` is the list's own
+    // shared state, `slot` the entry's number in it.
+    Connection(std::weak_ptr<ConnectionSource> source, uint64_t slot) noexcept
+        : source_(std::move(source)), slot_(slot) {}
+    Connection(Connection&& other) noexcept
+        : source_(std::move(other.source_)), slot_(other.slot_) {
+        other.source_.reset();
     }
     Connection& operator=(Connection&& other) noexcept {
         if (this != &other) {
             Disconnect();
-            core_ = std::move(other.core_);
+            source_ = std::move(other.source_);
             slot_ = other.slot_;
-            other.core_.reset();
+            other.source_.reset();
         }
         return *this;
     }
@@ -254,27 +269,25 @@ public:
     Connection& operator=(const Connection&) = delete;
     ~Connection() { Disconnect(); }
 
-    // Removes the entry if it is still there (a no-op after Clear or Remove).
+    // Takes the entry out if it is still there (a no-op after Clear, Remove
+    // or the list's death); afterwards the token is empty.
     void Disconnect() noexcept {
-        if (auto core = core_.lock())
-            core->Disconnect(slot_);
-        core_.reset();
+        if (auto source = source_.lock())
+            source->Disconnect(slot_);
+        source_.reset();
     }
-    // Leaves the entry in the event for good.
-    void Release() noexcept { core_.reset(); }
-    // The entry is still in its event (not removed, cleared or destroyed).
-    bool connected() const {
-        auto core = core_.lock();
-        return core && core->Contains(slot_);
+    // Leaves the entry in its list for good (a subscription for the
+    // program's life); afterwards the token is empty.
+    void Release() noexcept { source_.reset(); }
+    // The entry is still in its list (not disconnected, removed, cleared or
+    // destroyed with the list).
+    bool Connected() const {
+        auto source = source_.lock();
+        return source && source->Contains(slot_);
     }
 
 private:
-    template <class...>
-    friend class Event;
-    Connection(std::weak_ptr<detail::EventCore> core, uint64_t slot) noexcept
-        : core_(std::move(core)), slot_(slot) {}
-
-    std::weak_ptr<detail::EventCore> core_;
+    std::weak_ptr<ConnectionSource> source_;
     uint64_t slot_ = 0;
 };
 
@@ -290,8 +303,15 @@ public:
     Event(const Event& other) {
         if (other.core_) {
             core_ = std::make_shared<Core>();
-            core_->list = other.core_->list;
             core_->nextSlot = other.core_->nextSlot;
+            if (other.core_->list) {
+                // Connections stay with the original, so the copy's entries
+                // must not share their cut marks.
+                auto list = std::make_shared<std::vector<Entry>>(*other.core_->list);
+                for (Entry& e : *list)
+                    e.cut.reset();
+                core_->list = std::move(list);
+            }
         }
     }
     Event& operator=(const Event& other) {
@@ -314,8 +334,7 @@ public:
             return false;
         for (size_t i = core_->list->size(); i-- > 0;) {
             if ((*core_->list)[i].action == action) {
-                auto& list = core_->Writable();
-                list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+                core_->Erase(i);
                 return true;
             }
         }
@@ -332,12 +351,14 @@ public:
     [[nodiscard]] Connection Connect(ActionType action) {
         if (!action)
             return Connection();
-        const uint64_t slot = Insert(std::move(action));
-        return Connection(std::weak_ptr<detail::EventCore>(core_), slot);
+        const uint64_t slot = Insert(std::move(action), std::make_shared<bool>(false));
+        return Connection(std::weak_ptr<ConnectionSource>(core_), slot);
     }
     void Clear() {
-        if (core_)
-            core_->list.reset();
+        if (!core_)
+            return;
+        // Emptied before its entries go, as in Erase.
+        const auto removed = std::move(core_->list);
     }
 
     bool empty() const noexcept { return size() == 0; }
@@ -349,8 +370,10 @@ public:
         // Only the snapshot is used from here on: handlers may change or
         // destroy this event.
         const std::shared_ptr<const std::vector<Entry>> snapshot = core_->list;
-        for (const Entry& e : *snapshot)
-            e.action(args...);
+        for (const Entry& e : *snapshot) {
+            if (!e.cut || !*e.cut)
+                e.action(args...);
+        }
     }
     void operator()(Args... args) const { Invoke(args...); }
 
@@ -358,8 +381,11 @@ private:
     struct Entry {
         ActionType action;
         uint64_t slot;
+        // Set when its Connection cuts it, for snapshots that still hold it;
+        // null for entries added without a connection.
+        std::shared_ptr<bool> cut;
     };
-    struct Core final : detail::EventCore {
+    struct Core final : ConnectionSource {
         std::shared_ptr<std::vector<Entry>> list;
         uint64_t nextSlot = 1;
 
@@ -382,21 +408,29 @@ private:
             }
             return -1;
         }
-        void Disconnect(uint64_t slot) override {
+        void Disconnect(uint64_t slot) noexcept override {
             const ptrdiff_t i = Find(slot);
             if (i < 0)
                 return;
+            if (const auto& cut = (*list)[static_cast<size_t>(i)].cut)
+                *cut = true;
+            Erase(static_cast<size_t>(i));
+        }
+        // The entry is let go only once the list is whole again: its action
+        // may own connections to this very event.
+        void Erase(size_t i) {
             auto& w = Writable();
-            w.erase(w.begin() + i);
+            const Entry removed = std::move(w[i]);
+            w.erase(w.begin() + static_cast<std::ptrdiff_t>(i));
         }
         bool Contains(uint64_t slot) const override { return Find(slot) >= 0; }
     };
 
-    uint64_t Insert(ActionType action) {
+    uint64_t Insert(ActionType action, std::shared_ptr<bool> cut = nullptr) {
         if (!core_)
             core_ = std::make_shared<Core>();
         const uint64_t slot = core_->nextSlot++;
-        core_->Writable().push_back(Entry{std::move(action), slot});
+        core_->Writable().push_back(Entry{std::move(action), slot, std::move(cut)});
         return slot;
     }
 

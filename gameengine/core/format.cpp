@@ -17,9 +17,10 @@ constexpr int kMaxFixedFraction = 1100;
 constexpr int kMaxSignificant = 800;
 constexpr size_t kCharsBuffer = 1500;
 
-// A decimal number as .NET's formatter sees it: the significant digits
-// d1 d2 ... (no leading or trailing zeros, NUL after the last) and a scale,
-// value = 0.d1d2... * 10^scale. Zero has no digits and scale 0.
+// A decimal number as the standard and custom formats work on it: the
+// significant digits d1 d2 ... (no leading or trailing zeros, NUL after the
+// last) and a scale, value = 0.d1d2... * 10^scale. Zero has no digits and
+// scale 0.
 struct Number {
     char digits[kCharsBuffer];
     int scale = 0;
@@ -659,7 +660,7 @@ void AppendFloating(std::string& out, double value, bool isFloat, std::string_vi
     AppendStandard(out, n, fmt, precision, true);
 }
 
-// Counts what C# counts for alignment: characters, not UTF-8 bytes.
+// Alignment counts characters (UTF-8 code points), not bytes.
 size_t CharCount(std::string_view s) {
     size_t count = 0;
     for (const char c : s) {

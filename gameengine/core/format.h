@@ -1,5 +1,5 @@
 #pragma once
-// C# composite formatting: ge::Format("{0} of {1,6:N0}", name, score).
+// Composite formatting: ge::Format("{0} of {1,6:N0}", name, score).
 //
 // Items are "{index[,alignment][:format]}". Indices may repeat and come in
 // any order; "{{" and "}}" stand for braces. A positive alignment pads on
@@ -7,7 +7,7 @@
 // points). A malformed item ("{", "{x}", "{0", a lone "}", "{0:{}") or an
 // index beyond the arguments throws ge::FormatException.
 //
-// The texts follow .NET (Core 3.0 and later) under a fixed culture: '-' for
+// The texts are the same on every machine, whatever its locale: '-' for
 // the sign, '.' for decimals, ',' between groups of three, "NaN",
 // "Infinity", "-Infinity", percent as "n%", dates as datetime.h says.
 // - Integers: "G", "D<n>" (zero padded, sign kept), "X<n>"/"x<n>" and "B<n>"
@@ -18,17 +18,18 @@
 //   "3", "1E+17"); a float prints as the float it is (0.1f gives "0.1").
 //   "F<n>", "N<n>", "E<n>", "P<n>" and "G<n>" round the exact binary value,
 //   half to even; custom formats first round to 15 significant digits (7
-//   for float) and then half away from zero, as .NET does. -0.0 keeps its
-//   sign. "D" and "X" throw FormatException("Format specifier was invalid.").
+//   for float) and then half away from zero. -0.0 keeps its sign. "D" and
+//   "X" throw FormatException("Format specifier was invalid.").
 // - bool gives "True"/"False"; char the character; strings themselves (a
 //   null const char* gives ""). The format is ignored for these.
 // - DateTime and TimeSpan use their own ToString(format).
 // - A type with a `ToString()` member returning text prints that.
 // The currency format "C" is not supported and throws FormatException.
 //
-// Enums and pointers other than const char* do not convert: C# prints an
-// enum's name, so cast to say what you mean. Thread-safe; allocates only the
-// result (and what a ToString() member allocates).
+// Enums and pointers other than const char* do not convert: whether an enum
+// prints as its name or its number is the caller's choice, made with a cast
+// or a ToString(). Thread-safe; allocates only the result (and what a
+// ToString() member allocates).
 
 #include <concepts>
 #include <cstddef>
@@ -125,7 +126,8 @@ public:
     // Width in bits of an integer argument.
     int bits() const { return bits_; }
 
-    // Appends this value as C# value.ToString(format) would.
+    // Appends this value formatted by `format`, the part of an item after
+    // its ':' (empty for the default text).
     void AppendTo(std::string& out, std::string_view format) const;
 
 private:
@@ -173,10 +175,11 @@ std::string Format(std::string_view format, const Args&... args) {
     }
 }
 
-// value.ToString(format) in C#: FormatValue(3.14159, "F2") gives "3.14".
+// One value by one item's format: FormatValue(3.14159, "F2") gives "3.14".
 std::string FormatValue(const FormatArg& value, std::string_view format = {});
 
-// The default texts of C# double.ToString() and float.ToString().
+// The default texts of a double and a float: the shortest text that reads
+// back as the same value ("0.1", "1E+17").
 std::string ToString(double value);
 std::string ToString(float value);
 

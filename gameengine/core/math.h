@@ -103,7 +103,7 @@ struct Vector3 {
     constexpr Vector3() = default;
     constexpr Vector3(float x_, float y_, float z_ = 0) : x(x_), y(y_), z(z_) {}
     constexpr Vector3(Vector2 v)
-        : x(v.x), y(v.y), z(0) {}  // NOLINT: mirrors the engine's implicit widening
+        : x(v.x), y(v.y), z(0) {}  // NOLINT: implicit, so 2D points pass where 3D ones go
     constexpr operator Vector2() const { return {x, y}; }  // NOLINT
     static constexpr Vector3 zero() { return {0, 0, 0}; }
     static constexpr Vector3 one() { return {1, 1, 1}; }

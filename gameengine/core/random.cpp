@@ -101,7 +101,7 @@ float Random::Range(float minInclusive, float maxInclusive) {
 }
 
 int Random::Next() {
-    // 31 bits, redrawing the one value C# never returns.
+    // 31 bits, redrawing INT_MAX so the top stays excluded.
     while (true) {
         const uint32_t r = NextUInt() >> 1;
         if (r != 0x7FFFFFFFu)

@@ -3,9 +3,10 @@
 // standard library: a fixed seed gives a fixed sequence (xoshiro128**,
 // seeded through splitmix64). Not for cryptography.
 //
-// Both the game engine's style (Range, value, InitState) and C#
-// System.Random's (Next, NextDouble) are offered. Integer draws are
-// unbiased (rejection), also for the full INT_MIN..INT_MAX range.
+// Two sets of calls are offered: the engine's (Range, value, InitState) and
+// the integer and double draws the game code uses (Next, NextDouble).
+// Integer draws are unbiased (rejection), also for the full INT_MIN..INT_MAX
+// range.
 //
 // One instance is not thread-safe; give each thread its own.
 

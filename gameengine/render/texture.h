@@ -4,7 +4,7 @@
 // A Texture keeps its pixels in memory (RGBA, 8 bits a channel) and makes
 // its GPU copy for the renderer on first draw; SetPixel changes the memory
 // copy and Apply sends it again. Pixel coordinates have their origin at the
-// bottom-left, like the engine's texture coordinates.
+// bottom-left, like the texture coordinates of sprites and images.
 //
 // A Sprite is a rectangle of a texture (pixels, origin bottom-left) with a
 // pivot (fractions of the rectangle), pixelsPerUnit (texture pixels per world

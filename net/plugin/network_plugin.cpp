@@ -82,8 +82,10 @@ NetworkPlugin::~NetworkPlugin() {
 // ---- loading
 
 void NetworkPlugin::Load(IPluginManager*) {
-    Subscribe(kConfigCallbacks, GE_BIND(this, NetworkPlugin::OnNetworkPluginEventCallback));
-    Subscribe(kSerializerCallbacks, GE_BIND(this, NetworkPlugin::OnNetserializerCallbacksBinding));
+    m_subscriptions.push_back(
+        Subscribe(kConfigCallbacks, GE_BIND(this, NetworkPlugin::OnNetworkPluginEventCallback)));
+    m_subscriptions.push_back(Subscribe(
+        kSerializerCallbacks, GE_BIND(this, NetworkPlugin::OnNetserializerCallbacksBinding)));
     if (INativeManager* native = nativeManager())
         native->RegisterApplicationPauseCallback(GE_BIND(this, NetworkPlugin::StopNet));
     Assemble();
@@ -132,11 +134,7 @@ void NetworkPlugin::UnLoad() {
     if (!m_loaded)
         return;
     m_loaded = false;
-    if (InternalGobalDefine::eventDispatcher) {
-        UnSubscribe(kConfigCallbacks, GE_BIND(this, NetworkPlugin::OnNetworkPluginEventCallback));
-        UnSubscribe(kSerializerCallbacks,
-                    GE_BIND(this, NetworkPlugin::OnNetserializerCallbacksBinding));
-    }
+    m_subscriptions.clear();
     if (INativeManager* native = nativeManager())
         native->UnRegisterApplicationPauseCallback(GE_BIND(this, NetworkPlugin::StopNet));
     if (m_clientComponent)
@@ -164,8 +162,7 @@ void NetworkPlugin::StopRunning() {
     if (m_publishRoutine)
         StopCoroutine(m_publishRoutine);
     m_publishRoutine = {};
-    if (InternalGobalDefine::eventDispatcher)
-        DequeueUpdate(GE_BIND(this, NetworkPlugin::UpdateInterceptCheck));
+    m_interceptCheck.Disconnect();
     ClearPending();
     ClearLanes();
 }
@@ -355,13 +352,12 @@ void NetworkPlugin::StopNet() {
 
 void NetworkPlugin::StartInterceptCheck() {
     StopInterceptCheck();
-    EnqueueUpdate(GE_BIND(this, NetworkPlugin::UpdateInterceptCheck));
+    m_interceptCheck = EnqueueUpdate(GE_BIND(this, NetworkPlugin::UpdateInterceptCheck));
 }
 
 void NetworkPlugin::StopInterceptCheck() {
     ClearPending();
-    if (InternalGobalDefine::eventDispatcher)
-        DequeueUpdate(GE_BIND(this, NetworkPlugin::UpdateInterceptCheck));
+    m_interceptCheck.Disconnect();
     if (m_onConnectIntercept)
         m_onConnectIntercept(NetState::SOCKET_STATE_CLOSED);
 }

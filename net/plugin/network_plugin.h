@@ -344,6 +344,10 @@ private:
     bool m_isRunning = false;
     bool m_loaded = false;
     ge::RoutineHandle m_publishRoutine;
+    // The named-event handlers (from Load) and the time-out updater: they
+    // leave the bus with the plug-in, even one destroyed without UnLoad.
+    std::vector<ge::Connection> m_subscriptions;
+    ge::Connection m_interceptCheck;
 };
 
 }  // namespace PirnEngine

@@ -492,7 +492,8 @@ TEST(EngineLifecycle, PauseAndResume) {
     native->RegisterApplicationPauseCallback([] { Note("pause"); });
     native->RegisterApplicationResumeCallback([] { Note("resume"); });
     native->RegisterApplicationResumeCallback([] { Note("resume 2"); });
-    InternalGobalDefine::eventDispatcher.load()->EnqueueUpdate([] { Note("updater"); });
+    ge::Connection updater =
+        InternalGobalDefine::eventDispatcher.load()->EnqueueUpdate([] { Note("updater"); });
     w.Step();
     EXPECT_EQ(TakeJournal(), (Lines{"updater"}));
 
@@ -501,6 +502,7 @@ TEST(EngineLifecycle, PauseAndResume) {
     EXPECT_TRUE(w.world.log().Contains("Engine - Engine is paused."));
     w.Step();
     EXPECT_TRUE(TakeJournal().empty());  // every updater is gone for good
+    EXPECT_FALSE(updater.Connected());
 
     w.engine->OnResumeCallback(nullptr, 7, 0);
     EXPECT_EQ(TakeJournal(), (Lines{"resume", "resume 2"}));
@@ -570,9 +572,10 @@ TEST(Facades, ReadTheLocatorOnEveryCall) {
     EXPECT_EQ(w.app->AppName(), "raredaro");
 
     // An explicit type reaches that type's handlers whatever the object is.
-    f.Subscribe(typeid(int), ObjectAction([](const EventObject& o) {
-                    Note("int handler got " + std::string(o.As<std::string>() ? "a string" : "?"));
-                }));
+    ge::Connection onInt = f.Subscribe(
+        typeid(int), ObjectAction([](const EventObject& o) {
+            Note("int handler got " + std::string(o.As<std::string>() ? "a string" : "?"));
+        }));
     f.PostSync(typeid(int), EventObject(std::string("text")));
     f.Post([] { Note("posted"); });
     EXPECT_EQ(TakeJournal(), (Lines{"int handler got a string"}));

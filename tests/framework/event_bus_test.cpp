@@ -29,6 +29,7 @@ using fwtest::Base;
 using fwtest::Derived;
 using fwtest::Ping;
 using Lines = std::vector<std::string>;
+using Tokens = std::vector<ge::Connection>;
 
 // Runs a script in its Update; placed before or after the bus, it marks
 // which part of the frame a delivery happens in.
@@ -68,6 +69,8 @@ struct Rig {
         lines.push_back(what + "@" + std::to_string(ge::Time::frameCount()) + ":" + stage);
     }
     Lines Take() { return std::exchange(lines, {}); }
+    // Keeps a subscription for the rig's life.
+    void Keep(ge::Connection c) { kept.push_back(std::move(c)); }
     MessageAction Recorder() {
         return [this](const EventMessagePtr& m) { Got(m->eventType()); };
     }
@@ -75,6 +78,8 @@ struct Rig {
         return [this](const EventObject& o) { Got(o.As<Ping>()->name); };
     }
 
+    // Declared before the world, so they outlive the bus.
+    std::vector<ge::Connection> kept;
     ge::testing::World world;
     std::string stage = "outside";
     Lines lines;
@@ -114,10 +119,10 @@ TEST(BusTiming, FrameTiming) {
          {"first@1:pass", "second@1:pass"}},
         {"a handler that posts a message: published in the same step",
          [](Rig& t) {
-             t.bus->Subscribe("first", MessageAction([&t](const EventMessagePtr& m) {
-                                  t.Got(m->eventType());
-                                  t.bus->Post(EventMessage::Get("second"));
-                              }));
+             t.Keep(t.bus->Subscribe("first", MessageAction([&t](const EventMessagePtr& m) {
+                                         t.Got(m->eventType());
+                                         t.bus->Post(EventMessage::Get("second"));
+                                     })));
              t.bus->Post(EventMessage::Get("first"));
          },
          nullptr,
@@ -154,11 +159,11 @@ TEST(BusTiming, FrameTiming) {
         {"updaters run first in every pass; one added in the pass runs in it",
          [](Rig& t) {
              t.bus->Post([&t] { t.Got("action"); });
-             t.bus->EnqueueUpdate([&t, added = false]() mutable {
+             t.Keep(t.bus->EnqueueUpdate([&t, added = false]() mutable {
                  t.Got("u1");
                  if (!std::exchange(added, true))
-                     t.bus->EnqueueUpdate([&t] { t.Got("u2"); });
-             });
+                     t.Keep(t.bus->EnqueueUpdate([&t] { t.Got("u2"); }));
+             }));
          },
          nullptr,
          {"u1@1:pass", "u2@1:pass", "action@1:pass", "u1@2:pass", "u2@2:pass"}},
@@ -175,9 +180,9 @@ TEST(BusTiming, FrameTiming) {
         SCOPED_TRACE(c.name);
         Rig t;
         t.Start();
-        t.bus->Subscribe(typeid(Ping), t.PingRecorder());
+        t.Keep(t.bus->Subscribe(typeid(Ping), t.PingRecorder()));
         for (const char* name : {"m1", "m2", "second"})
-            t.bus->Subscribe(name, t.Recorder());
+            t.Keep(t.bus->Subscribe(name, t.Recorder()));
         t.before->script = [&](int frame) {
             if (frame == 1 && c.beforePass)
                 c.beforePass(t);
@@ -193,7 +198,7 @@ TEST(BusTiming, FrameTiming) {
 
 TEST_F(Bus, NotStartedPublishesNothingQueuedButPostSyncDelivers) {
     Start(false);
-    bus->Subscribe("m", Recorder());
+    Keep(bus->Subscribe("m", Recorder()));
     bus->Post(EventMessage::Get("m"));
     bus->Post([this] { Got("action"); });
     Step(3);
@@ -224,7 +229,9 @@ class OtherPingHandler : public PingHandler {
 TEST_F(Bus, SubscriptionIdentity) {
     struct Case {
         const char* name;
-        std::function<void(EventDispatcher&, Listener&)> setup;
+        // Keeps what it subscribes in `kept`; a refused duplicate must give an
+        // empty token, so dropping it leaves the first entry alone.
+        std::function<void(EventDispatcher&, Listener&, Tokens&)> setup;
         std::function<void(EventDispatcher&)> publish;
         size_t deliveries;
         const char* errorLine;  // "" for none
@@ -233,72 +240,77 @@ TEST_F(Bus, SubscriptionIdentity) {
     auto byType = [](EventDispatcher& b) { b.PostSync(EventObject(Ping{})); };
     const Case cases[] = {
         {"one method bound twice under one name",
-         [](EventDispatcher& b, Listener& l) {
-             b.Subscribe("e", GE_BIND(&l, Listener::OnMessage));
-             b.Subscribe("e", GE_BIND(&l, Listener::OnMessage));
+         [](EventDispatcher& b, Listener& l, Tokens& kept) {
+             kept.push_back(b.Subscribe("e", GE_BIND(&l, Listener::OnMessage)));
+             EXPECT_FALSE(b.Subscribe("e", GE_BIND(&l, Listener::OnMessage)).Connected());
          },
          byName, 1, "事件处理器-Type:D e Method: Listener::OnMessage已经加载！请勿重复注册！"},
         {"copies of one lambda action are one handler",
-         [](EventDispatcher& b, Listener& l) {
+         [](EventDispatcher& b, Listener& l, Tokens& kept) {
              MessageAction a = [&l](const EventMessagePtr& m) { l.OnMessage(m); };
-             b.Subscribe("e", a);
-             b.Subscribe("e", a);
+             kept.push_back(b.Subscribe("e", a));
+             EXPECT_FALSE(b.Subscribe("e", a).Connected());
          },
          byName, 1, "事件处理器-Type:D e Method: (unnamed)已经加载！请勿重复注册！"},
         {"two lambdas are two handlers",
-         [](EventDispatcher& b, Listener& l) {
-             b.Subscribe("e", MessageAction([&l](const EventMessagePtr& m) { l.OnMessage(m); }));
-             b.Subscribe("e", MessageAction([&l](const EventMessagePtr& m) { l.OnMessage(m); }));
+         [](EventDispatcher& b, Listener& l, Tokens& kept) {
+             kept.push_back(b.Subscribe(
+                 "e", MessageAction([&l](const EventMessagePtr& m) { l.OnMessage(m); })));
+             kept.push_back(b.Subscribe(
+                 "e", MessageAction([&l](const EventMessagePtr& m) { l.OnMessage(m); })));
          },
          byName, 2, ""},
         {"a fresh bind of the same method unsubscribes it",
-         [](EventDispatcher& b, Listener& l) {
-             b.Subscribe("e", GE_BIND(&l, Listener::OnMessage));
+         [](EventDispatcher& b, Listener& l, Tokens& kept) {
+             kept.push_back(b.Subscribe("e", GE_BIND(&l, Listener::OnMessage)));
              b.UnSubscribe("e", ge::Bind(&l, &Listener::OnMessage));
+             EXPECT_FALSE(kept.back().Connected());
          },
          byName, 0, ""},
         {"a typed action bound twice",
-         [](EventDispatcher& b, Listener& l) {
-             b.Subscribe(typeid(Ping), GE_BIND(&l, Listener::OnObject));
-             b.Subscribe(typeid(Ping), GE_BIND(&l, Listener::OnObject));
+         [](EventDispatcher& b, Listener& l, Tokens& kept) {
+             kept.push_back(b.Subscribe(typeid(Ping), GE_BIND(&l, Listener::OnObject)));
+             EXPECT_FALSE(b.Subscribe(typeid(Ping), GE_BIND(&l, Listener::OnObject)).Connected());
          },
          byType, 1, "事件处理器-Type:D Ping Method: Listener::OnObject已经加载！请勿重复注册！"},
         {"two handler objects of one class: the second is refused",
-         [](EventDispatcher& b, Listener& l) {
-             b.Subscribe(typeid(Ping), std::make_shared<PingHandler>(l.out));
-             b.Subscribe(typeid(Ping), std::make_shared<PingHandler>(l.out));
+         [](EventDispatcher& b, Listener& l, Tokens& kept) {
+             kept.push_back(b.Subscribe(typeid(Ping), std::make_shared<PingHandler>(l.out)));
+             EXPECT_FALSE(
+                 b.Subscribe(typeid(Ping), std::make_shared<PingHandler>(l.out)).Connected());
          },
          byType, 1, "事件处理器Ping已经加载！请勿重复注册！"},
         {"handler objects of two classes",
-         [](EventDispatcher& b, Listener& l) {
-             b.Subscribe(typeid(Ping), std::make_shared<PingHandler>(l.out));
-             b.Subscribe(typeid(Ping), std::make_shared<OtherPingHandler>(l.out));
+         [](EventDispatcher& b, Listener& l, Tokens& kept) {
+             kept.push_back(b.Subscribe(typeid(Ping), std::make_shared<PingHandler>(l.out)));
+             kept.push_back(b.Subscribe(typeid(Ping), std::make_shared<OtherPingHandler>(l.out)));
          },
          byType, 2, ""},
         {"unsubscribing another object of the handler's class removes nothing",
-         [](EventDispatcher& b, Listener& l) {
-             b.Subscribe(typeid(Ping), std::make_shared<PingHandler>(l.out));
+         [](EventDispatcher& b, Listener& l, Tokens& kept) {
+             kept.push_back(b.Subscribe(typeid(Ping), std::make_shared<PingHandler>(l.out)));
              b.UnSubscribe(std::make_shared<PingHandler>(l.out));
          },
          byType, 1, ""},
         {"unsubscribing the handler object itself",
-         [](EventDispatcher& b, Listener& l) {
+         [](EventDispatcher& b, Listener& l, Tokens& kept) {
              auto h = std::make_shared<PingHandler>(l.out);
-             b.Subscribe(typeid(Ping), h);
+             kept.push_back(b.Subscribe(typeid(Ping), h));
              b.UnSubscribe(h);
+             EXPECT_FALSE(kept.back().Connected());
          },
          byType, 0, ""},
         {"an event of a derived class reaches no handler of its base",
-         [](EventDispatcher& b, Listener& l) {
-             b.Subscribe(typeid(Base), GE_BIND(&l, Listener::OnObject));
+         [](EventDispatcher& b, Listener& l, Tokens& kept) {
+             kept.push_back(b.Subscribe(typeid(Base), GE_BIND(&l, Listener::OnObject)));
          },
          [](EventDispatcher& b) {
              b.PostSync(EventObject(std::shared_ptr<Base>(std::make_shared<Derived>())));
          },
          0, ""},
         {"an explicit type reaches that type's handlers",
-         [](EventDispatcher& b, Listener& l) {
-             b.Subscribe(typeid(Base), GE_BIND(&l, Listener::OnObject));
+         [](EventDispatcher& b, Listener& l, Tokens& kept) {
+             kept.push_back(b.Subscribe(typeid(Base), GE_BIND(&l, Listener::OnObject)));
          },
          [](EventDispatcher& b) {
              b.PostSync(typeid(Base), EventObject(std::make_shared<Derived>()));
@@ -311,7 +323,8 @@ TEST_F(Bus, SubscriptionIdentity) {
         Lines got;
         Listener l{&got};
         world.log().Clear();
-        c.setup(*b, l);
+        Tokens kept;
+        c.setup(*b, l, kept);
         c.publish(*b);
         EXPECT_EQ(got.size(), c.deliveries);
         auto errors = world.log().Count(ge::LogLevel::Error);
@@ -345,7 +358,7 @@ TEST_F(Bus, HandlersMayUnsubscribeThemselvesAndOthersWhilePublished) {
     };
     c = [this](const EventMessagePtr&) { Got("c"); };
     for (auto* h : {&a, &b, &c})
-        bus->Subscribe("e", *h);
+        Keep(bus->Subscribe("e", *h));
     bus->PostSync(EventMessage::Get("e"));
     EXPECT_EQ(Take(), (Lines{"a@0:outside", "b@0:outside", "c@0:outside"}));
     bus->PostSync(EventMessage::Get("e"));
@@ -409,8 +422,8 @@ TEST_F(Bus, LoadNeedsARunnerAndOneBoolean) {
 
 TEST_F(Bus, UnLoadStopsAndDropsTypedHandlersOnly) {
     Start();
-    bus->Subscribe(typeid(Ping), PingRecorder());
-    bus->Subscribe("m", Recorder());
+    ge::Connection typed = bus->Subscribe(typeid(Ping), PingRecorder());
+    Keep(bus->Subscribe("m", Recorder()));
     bus->Post(EventObject(Ping{"queued"}));
     bus->Post(EventMessage::Get("m"));
     bus->UnLoad();
@@ -423,6 +436,7 @@ TEST_F(Bus, UnLoadStopsAndDropsTypedHandlersOnly) {
     EXPECT_EQ(Take(), (Lines{"m@3:pass"}));
     bus->PostSync(EventObject(Ping{"sync"}));
     EXPECT_TRUE(Take().empty());
+    EXPECT_FALSE(typed.Connected());
 }
 
 TEST_F(Bus, BubbleQueueRunsOneActionPerRequest) {
@@ -441,15 +455,17 @@ TEST_F(Bus, BubbleQueueRunsOneActionPerRequest) {
 TEST_F(Bus, UpdatersAreUniqueAndCleared) {
     Start();
     ge::Action<> u = [this] { Got("u"); };
-    bus->EnqueueUpdate(u);
-    bus->EnqueueUpdate(u);
+    ge::Connection first = bus->EnqueueUpdate(u);
+    EXPECT_FALSE(bus->EnqueueUpdate(u).Connected());  // the duplicate's token is empty
     Step();
     EXPECT_EQ(Take(), (Lines{"u@1:pass"}));
     bus->DequeueUpdate(u);
+    EXPECT_FALSE(first.Connected());
     Step();
     EXPECT_TRUE(Take().empty());
-    bus->EnqueueUpdate(u);
+    ge::Connection again = bus->EnqueueUpdate(u);
     bus->CleanUpdate();
+    EXPECT_FALSE(again.Connected());
     Step();
     EXPECT_TRUE(Take().empty());
 }
@@ -464,10 +480,10 @@ TEST_F(Bus, PostsFromWorkerThreadsRunOnceOnTheMainThread) {
     std::vector<int> runs(kThreads * kEach, 0);
     int offMain = 0;
     int messages = 0;
-    bus->Subscribe("worker", MessageAction([&](const EventMessagePtr& m) {
-                       messages += m->intValue;
-                       offMain += std::this_thread::get_id() != mainThread;
-                   }));
+    Keep(bus->Subscribe("worker", MessageAction([&](const EventMessagePtr& m) {
+                            messages += m->intValue;
+                            offMain += std::this_thread::get_id() != mainThread;
+                        })));
     std::atomic<int> finished{0};
     std::vector<std::thread> workers;
     for (int t = 0; t < kThreads; ++t) {
@@ -495,6 +511,242 @@ TEST_F(Bus, PostsFromWorkerThreadsRunOnceOnTheMainThread) {
     EXPECT_EQ(offMain, 0);
     EXPECT_EQ(std::count(runs.begin(), runs.end(), 1), kThreads * kEach);
     EXPECT_EQ(messages, kThreads * (kEach / 50));
+}
+
+// ---- connections
+
+using Hit = std::function<void()>;
+
+// A handler object that calls what it is given; two classes, since the bus
+// refuses a second handler object of one class.
+template <int N>
+class CallingHandler : public IEventHandler {
+public:
+    explicit CallingHandler(Hit hit) : hit_(std::move(hit)) {}
+    void Handle(const EventObject&) override { hit_(); }
+    std::type_index GetEventType() const override { return typeid(Ping); }
+
+private:
+    Hit hit_;
+};
+
+// One way to subscribe, and the publication that reaches it.
+struct Kind {
+    const char* name;
+    std::function<ge::Connection(EventDispatcher&, Hit)> subscribe;
+    // Subscribes into the same list, ahead of `subscribe`.
+    std::function<ge::Connection(EventDispatcher&, Hit)> subscribeFirst;
+    std::function<void(Rig&)> fire;
+};
+
+std::vector<Kind> Kinds() {
+    auto named = [](EventDispatcher& b, Hit hit) {
+        return b.Subscribe("e", MessageAction([hit](const EventMessagePtr&) { hit(); }));
+    };
+    auto typedAction = [](EventDispatcher& b, Hit hit) {
+        return b.Subscribe(typeid(Ping), ObjectAction([hit](const EventObject&) { hit(); }));
+    };
+    auto handlerObject = [](EventDispatcher& b, Hit hit) {
+        return b.Subscribe(typeid(Ping), std::make_shared<CallingHandler<1>>(std::move(hit)));
+    };
+    auto firstHandlerObject = [](EventDispatcher& b, Hit hit) {
+        return b.Subscribe(typeid(Ping), std::make_shared<CallingHandler<0>>(std::move(hit)));
+    };
+    auto updater = [](EventDispatcher& b, Hit hit) { return b.EnqueueUpdate(std::move(hit)); };
+    auto byName = [](Rig& t) { t.bus->PostSync(EventMessage::Get("e")); };
+    auto byType = [](Rig& t) {
+        t.bus->Post(EventObject(Ping{}));
+        t.Step();
+    };
+    auto frame = [](Rig& t) { t.Step(); };
+    return {
+        {"a named action", named, named, byName},
+        {"a typed action", typedAction, typedAction, byType},
+        {"a handler object", handlerObject, firstHandlerObject, byType},
+        {"an updater", updater, updater, frame},
+    };
+}
+
+// A view or module that keeps its subscription as a member. Its handler
+// reads the subscriber, so a call after its death is a use after free.
+struct Subscriber {
+    std::string name;
+    Lines* out;
+    ge::Connection connection;
+    void Hit() { out->push_back(name); }
+};
+
+TEST(BusConnections, ASubscriberThatDiesLeavesNoHandler) {
+    for (const Kind& k : Kinds()) {
+        SCOPED_TRACE(k.name);
+        Rig t;
+        t.Start();
+        Lines got;
+        bool kill = false;
+        auto victim = std::make_unique<Subscriber>(Subscriber{"victim", &got, {}});
+        t.Keep(k.subscribeFirst(*t.bus, [&] {
+            got.push_back("killer");
+            if (kill)
+                victim.reset();
+        }));
+        victim->connection = k.subscribe(*t.bus, [v = victim.get()] { v->Hit(); });
+        k.fire(t);
+        EXPECT_EQ(std::exchange(got, {}), (Lines{"killer", "victim"}));
+        // Dies during the publication, before its turn: not called in it...
+        kill = true;
+        k.fire(t);
+        EXPECT_EQ(victim, nullptr);
+        EXPECT_EQ(std::exchange(got, {}), Lines{"killer"});
+        // ...nor after it.
+        k.fire(t);
+        EXPECT_EQ(got, Lines{"killer"});
+    }
+}
+
+TEST_F(Bus, DisconnectedDuringAPublicationMissesTheRestOfIt) {
+    // Unlike UnSubscribe by identity, whose entry still gets the
+    // publication under way.
+    ge::Connection a, b, c;
+    a = bus->Subscribe("e", MessageAction([&](const EventMessagePtr&) {
+                           Got("a");
+                           a.Disconnect();
+                           c.Disconnect();
+                       }));
+    b = bus->Subscribe("e", MessageAction([this](const EventMessagePtr&) { Got("b"); }));
+    c = bus->Subscribe("e", MessageAction([this](const EventMessagePtr&) { Got("c"); }));
+    bus->PostSync(EventMessage::Get("e"));
+    EXPECT_EQ(Take(), (Lines{"a@0:outside", "b@0:outside"}));
+    EXPECT_FALSE(a.Connected());
+    EXPECT_TRUE(b.Connected());
+    EXPECT_FALSE(c.Connected());
+    bus->PostSync(EventMessage::Get("e"));
+    EXPECT_EQ(Take(), (Lines{"b@0:outside"}));
+}
+
+TEST_F(Bus, TokensOutliveTheirBusAndAReleasedEntryStays) {
+    auto* other = ge::GameObject::Create("other")->AddComponent<EventDispatcher>();
+    Lines got;
+    std::vector<ge::Connection> tokens;
+    for (const Kind& k : Kinds())
+        tokens.push_back(k.subscribe(*other, [] {}));
+    {
+        ge::Connection kept = other->Subscribe(
+            "kept", MessageAction([&got](const EventMessagePtr&) { got.push_back("kept"); }));
+        kept.Release();
+        EXPECT_FALSE(kept.Connected());  // the token is empty, the entry is not
+    }
+    other->PostSync(EventMessage::Get("kept"));
+    EXPECT_EQ(got, Lines{"kept"});
+    for (const ge::Connection& token : tokens)
+        EXPECT_TRUE(token.Connected());
+
+    ge::DestroyImmediate(other->gameObject());
+    world.Step();  // the bus's memory goes at the end of the frame
+    for (ge::Connection& token : tokens) {
+        EXPECT_FALSE(token.Connected());
+        token.Disconnect();
+    }
+}
+
+TEST_F(Bus, AnEntryWhoseHandlerOwnsTheTokenOfAnother) {
+    // Only the first entry's handler keeps the holder, so letting that entry
+    // go drops the holder's token to the last entry while the bus is taking
+    // the first out of its table.
+    struct Holder {
+        ge::Connection last;
+    };
+    struct Case {
+        const char* name;
+        size_t kind;  // in Kinds()
+        std::function<void(EventDispatcher&, ge::Connection& first)> drop;
+        Lines expected;  // from the fire after the drop
+    };
+    const Case cases[] = {
+        {"a named entry, by its token",
+         0,
+         [](EventDispatcher&, ge::Connection& f) { f.Disconnect(); },
+         {"middle"}},
+        {"a typed entry, by its token",
+         1,
+         [](EventDispatcher&, ge::Connection& f) { f.Disconnect(); },
+         {"middle"}},
+        {"the typed entries, by UnLoad",
+         1,
+         [](EventDispatcher& b, ge::Connection&) {
+             b.UnLoad();
+             b.Load(&b, {std::any(true)});
+         },
+         {}},
+        {"an updater, by its token",
+         3,
+         [](EventDispatcher&, ge::Connection& f) { f.Disconnect(); },
+         {"middle"}},
+        {"the updaters, by CleanUpdate",
+         3,
+         [](EventDispatcher& b, ge::Connection&) { b.CleanUpdate(); },
+         {}},
+    };
+    const std::vector<Kind> kinds = Kinds();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Kind& k = kinds[c.kind];
+        Rig t;
+        t.Start();
+        Lines got;
+        auto holder = std::make_shared<Holder>();
+        ge::Connection first = k.subscribe(*t.bus, [holder] {});
+        t.Keep(k.subscribe(*t.bus, [&got] { got.push_back("middle"); }));
+        holder->last = k.subscribe(*t.bus, [&got] { got.push_back("last"); });
+        holder.reset();
+        c.drop(*t.bus, first);
+        k.fire(t);
+        EXPECT_EQ(got, c.expected);
+    }
+}
+
+// Workers subscribe and drop tokens while the main thread publishes, then
+// drop the rest while the main thread destroys the bus. Run under
+// ThreadSanitizer too.
+TEST_F(Bus, TokensMadeAndDroppedOnWorkersWhileTheBusPublishesAndDies) {
+    Start();
+    auto* other = ge::GameObject::Create("other")->AddComponent<EventDispatcher>();
+    other->Load(other, {std::any(true)});
+    constexpr int kThreads = 4;
+    constexpr int kEach = 200;
+    std::atomic<int> calls{0};
+    std::atomic<int> subscribed{0};
+    std::atomic<bool> dropRest{false};
+    std::vector<std::thread> workers;
+    for (int w = 0; w < kThreads; ++w) {
+        workers.emplace_back([&] {
+            std::vector<ge::Connection> rest;
+            for (int i = 0; i < kEach; ++i) {
+                // Fresh lambdas: never duplicates of one another.
+                ge::Connection brief = other->Subscribe(
+                    "e", MessageAction([&calls](const EventMessagePtr&) { ++calls; }));
+                rest.push_back(other->Subscribe(
+                    "e", MessageAction([&calls](const EventMessagePtr&) { ++calls; })));
+            }
+            subscribed.fetch_add(1);
+            while (!dropRest.load())
+                std::this_thread::yield();
+            for (ge::Connection& token : rest)
+                token.Disconnect();
+        });
+    }
+    while (subscribed.load() < kThreads) {
+        other->PostSync(EventMessage::Get("e"));
+        other->Post(EventMessage::Get("e"));
+        world.Step();
+    }
+    calls = 0;
+    other->PostSync(EventMessage::Get("e"));
+    EXPECT_EQ(calls.load(), kThreads * kEach);  // the kept ones, and only those
+    dropRest = true;
+    ge::DestroyImmediate(other->gameObject());
+    world.Step();
+    for (auto& w : workers)
+        w.join();
 }
 
 TEST(EventMessageTest, FactoriesAndChecks) {

@@ -292,15 +292,19 @@ TEST(FacadeForwards, PostSyncUnderAnotherTypeReachesOnlyThatTypesHandlers) {
     Lines got;
     ObjectAction onBase = [&](const EventObject&) { got.push_back("base"); };
     ObjectAction onDerived = [&](const EventObject&) { got.push_back("derived"); };
-    HotfixedObject::Subscribe(typeid(Base), onBase);
-    HotfixedObject::Subscribe(typeid(Derived), onDerived);
+    ge::Connection base = HotfixedObject::Subscribe(typeid(Base), onBase);
+    ge::Connection derived = HotfixedObject::Subscribe(typeid(Derived), onDerived);
     HotfixedObject::PostSync(typeid(Base), EventObject(std::make_shared<Derived>()));
     EXPECT_EQ(got, Lines{"base"});
     got.clear();
     HotfixedObject::PostSync(EventObject(std::make_shared<Derived>()));
     EXPECT_EQ(got, Lines{"derived"});
     HotfixedObject::UnSubscribe(typeid(Base), onBase);
-    HotfixedObject::UnSubscribe(typeid(Derived), onDerived);
+    EXPECT_FALSE(base.Connected());
+    derived.Disconnect();
+    got.clear();
+    HotfixedObject::PostSync(EventObject(std::make_shared<Derived>()));
+    EXPECT_TRUE(got.empty());
     HotfixedObject::gbehavior.Reset();
 }
 

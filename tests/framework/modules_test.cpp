@@ -481,6 +481,20 @@ TEST(ModuleEvents, DoUnloadModuleForgetsTheRecord) {
     EXPECT_TRUE(m.w.world.log().Contains("Modules ==> ModuleMeta named M is not registered!"));
 }
 
+TEST(ModuleEvents, UnLoadDropsTheHandlersAndLoadTakesThemAgain) {
+    Modules m("<modules>" + Module("M") + "</modules>");
+    m.plugin->UnLoad();
+    m.Send("M", WAKEUP);
+    m.w.Step(2);
+    EXPECT_TRUE(TakeJournal().empty());
+    EXPECT_TRUE(m.plugin->loadedModuleNames().empty());
+    // Loaded again with the default creator, which knows no test module.
+    m.plugin->Load(nullptr);
+    m.Send("M", WAKEUP);
+    m.w.Step(2);
+    EXPECT_TRUE(m.w.world.log().Contains("Class named: Tests.Modules.MModule is not exists!"));
+}
+
 // The development road over real frames: a scene "Main" with the engine and
 // the app, a configuration naming the start module, the framework plug-ins.
 TEST(StartModule, IsWokenByNameOverRealFrames) {

@@ -308,7 +308,7 @@ TEST_F(DateTimeLocalZoneTest, ConversionsFollowTheZone) {
     EXPECT_EQ(utc.ToLocalTime(), DateTime(2024, 3, 8, 5, 30, 0, 250));
     EXPECT_EQ(utc.ToLocalTime().ToUniversalTime(), utc);
     EXPECT_EQ(ge::Format("{0:zzz}|{0:zz}|{0:%z}", utc), "+09:00|+09|+9");
-    // Clamped at the ends of the range, like C#.
+    // Clamped at the ends of the range instead of throwing.
     EXPECT_EQ(DateTime::MaxValue().ToLocalTime(), DateTime::MaxValue());
     EXPECT_EQ(DateTime::MinValue().ToUniversalTime(), DateTime::MinValue());
 

@@ -178,7 +178,7 @@ TEST_F(DelegateEventTest, LambdasAreRemovedByTheKeptAction) {
     EXPECT_EQ(ping.size(), 2u);
     ping -= kept;
     EXPECT_EQ(ping.size(), 1u);
-    ping += Action<>();  // no-op, like adding null in C#
+    ping += Action<>();  // adding an empty action does nothing
     ping -= Action<>();
     EXPECT_EQ(ping.size(), 1u);
 }
@@ -203,7 +203,7 @@ TEST_F(DelegateEventTest, HandlerRemovedByAnotherIsStillCalledInThatInvocation) 
         ping -= victimAction;
     };
     ping += victimAction;
-    EXPECT_EQ(Fire(), (Log{"remover", "victim"}));  // C#: the running snapshot keeps it
+    EXPECT_EQ(Fire(), (Log{"remover", "victim"}));  // the running snapshot keeps it
     EXPECT_EQ(Fire(), (Log{"remover"}));
 }
 
@@ -284,7 +284,7 @@ TEST_F(DelegateEventTest, ConnectionRemovesItsOwnEntry) {
     ping += action;
     {
         ge::Connection c = ping.Connect(action);
-        EXPECT_TRUE(c.connected());
+        EXPECT_TRUE(c.Connected());
         EXPECT_EQ(Fire(), (Log{"a", "a"}));
     }
     EXPECT_EQ(Fire(), Log{"a"});
@@ -294,7 +294,7 @@ TEST_F(DelegateEventTest, ConnectionRemovesItsOwnEntry) {
     ge::Connection first = ping.Connect(action);
     ping += action;
     first.Disconnect();
-    EXPECT_FALSE(first.connected());
+    EXPECT_FALSE(first.Connected());
     EXPECT_EQ(Fire(), Log{"a"});
 }
 
@@ -316,9 +316,9 @@ TEST_F(DelegateEventTest, ConnectionMovesReleasesAndOutlivesTheEvent) {
     {
         Event<int> shortLived;
         late = shortLived.Connect([](int) {});
-        EXPECT_TRUE(late.connected());
+        EXPECT_TRUE(late.Connected());
     }
-    EXPECT_FALSE(late.connected());
+    EXPECT_FALSE(late.Connected());
     late.Disconnect();  // the event is gone: nothing to do, nothing touched
 }
 
@@ -331,6 +331,55 @@ TEST_F(DelegateEventTest, ConnectionDisconnectingDuringInvocation) {
     ping += [this] { log.push_back("other"); };
     EXPECT_EQ(Fire(), (Log{"once", "other"}));
     EXPECT_EQ(Fire(), Log{"other"});
+}
+
+// A subscriber that keeps its connection as a member and is destroyed by an
+// earlier handler of the same invocation.
+struct Subscriber {
+    Subscriber(Event<>& ev, std::vector<std::string>& log)
+        : name("subscriber"), connection(ev.Connect([this, &log] { log.push_back(name); })) {}
+    std::string name;
+    ge::Connection connection;
+};
+
+TEST_F(DelegateEventTest, SubscriberDestroyedDuringInvocationIsNotCalled) {
+    std::unique_ptr<Subscriber> subscriber;
+    ping += [&] {
+        log.push_back("killer");
+        subscriber.reset();
+    };
+    subscriber = std::make_unique<Subscriber>(ping, log);
+    ping += [this] { log.push_back("after"); };
+    EXPECT_EQ(Fire(), (Log{"killer", "after"}));
+    EXPECT_EQ(ping.size(), 2u);
+}
+
+TEST_F(DelegateEventTest, CopyKeepsEntriesItsSourceDisconnects) {
+    ge::Connection c = ping.Connect([this] { log.push_back("connected"); });
+    Event<> copy = ping;
+    copy += [&] { c.Disconnect(); };
+    log.clear();
+    copy();
+    copy();
+    EXPECT_EQ(log, (Log{"connected", "connected"}));
+    EXPECT_FALSE(c.Connected());
+    EXPECT_EQ(Fire(), Log{});
+}
+
+TEST_F(DelegateEventTest, EntryWhoseActionOwnsAConnectionToALaterEntry) {
+    // Only the first entry's action keeps the holder; letting that action go
+    // disconnects the last entry while the list is being changed.
+    struct Holder {
+        ge::Connection last;
+    };
+    auto holder = std::make_shared<Holder>();
+    ge::Connection first = ping.Connect([holder] {});
+    ping += [this] { log.push_back("middle"); };
+    holder->last = ping.Connect([this] { log.push_back("last"); });
+    holder.reset();
+    first.Disconnect();
+    EXPECT_EQ(Fire(), Log{"middle"});
+    EXPECT_EQ(ping.size(), 1u);
 }
 
 TEST(DelegateFreeFunctionTest, FunctionPointersAreRemovable) {

@@ -83,7 +83,7 @@ TEST(FormatTest, MalformedFormatsThrow) {
     EXPECT_THROW(ge::Format("{2}", 1, 2), ge::Exception);
 }
 
-TEST(FormatTest, IntegersFollowTheirCSharpWidth) {
+TEST(FormatTest, IntegersFollowTheirOwnWidth) {
     ExpectAll({
         {"{0}", {-42}, "-42"},
         {"{0:D5}", {-42}, "-00042"},

@@ -320,6 +320,7 @@ TEST_F(Plugin, UnLoadStopsEverythingThatCallsBack) {
     net.Step(400);
     EXPECT_TRUE(lostHook.empty());
     plugin = nullptr;
+    net.bus->PostSync(EventMessage::Get("network.configcallbacks"));  // nobody left to call
 }
 
 // ---- the module facade

@@ -41,9 +41,8 @@ struct Rig {
             const std::string* tag = std::any_cast<std::string>(&s->sender);
             eventSenders.push_back(tag ? *tag : "");
         });
-        net.bus->Subscribe(typeid(NetState), onEvent);
+        onEventConnection = net.bus->Subscribe(typeid(NetState), onEvent);
     }
-    ~Rig() { net.bus->UnSubscribe(typeid(NetState), onEvent); }
     ge::Action<int> Callback() {
         return [this](int s) { heard.push_back(s); };
     }
@@ -67,6 +66,8 @@ struct Rig {
     ObjectAction onEvent;
     std::mutex mutex;
     std::vector<Bytes> bodies;
+    // Last, so the handler leaves the bus before anything it touches goes.
+    ge::Connection onEventConnection;
 };
 
 TEST(SocketClientTest, ConnectOutcomesReportTheirStates) {
