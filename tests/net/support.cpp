@@ -176,6 +176,8 @@ FrameServer::~FrameServer() {
     stop_ = true;
     Wake(wake_);
     thread_.join();
+    for (int fd : closing_)
+        ::close(fd);
     if (client_ >= 0)
         ::close(client_);
     ::close(listen_);
@@ -188,6 +190,11 @@ void FrameServer::Run() {
         int client;
         {
             std::lock_guard lock(mutex_);
+            // Only this thread polls and reads the client, so only it closes
+            // what CloseClient shut down.
+            for (int fd : closing_)
+                ::close(fd);
+            closing_.clear();
             client = client_;
         }
         pollfd fds[3] = {{listen_, POLLIN, 0}, {wake_, POLLIN, 0}, {client, POLLIN, 0}};
@@ -287,7 +294,7 @@ void FrameServer::CloseClient() {
     std::lock_guard lock(mutex_);
     if (client_ >= 0) {
         ::shutdown(client_, SHUT_RDWR);
-        ::close(client_);
+        closing_.push_back(client_);
         client_ = -1;
     }
     Wake(wake_);

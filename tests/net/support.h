@@ -122,6 +122,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     int client_ = -1;
+    std::vector<int> closing_;
     int accepted_ = 0;
     bool peerClosed_ = false;
     Bytes pending_;
