@@ -265,6 +265,18 @@ ge::Routine BubbleEmitHandler::PlayNextBubbleEvents(EventList bubbleEvents, floa
     co_await ge::NextFrame{};
 }
 
+ge::Routine BubbleEmitHandler::PlaySameColorBubbleEvents(
+    std::vector<EventList> sameColorEventGroups, EventList effectEvents, FlagPtr overFlag,
+    float ringWaitTime) {
+    for (EventList& ring : sameColorEventGroups) {
+        StartTurnRoutine(PlayBubbleEvents(std::move(ring), nullptr, true));
+        co_await ge::WaitForSeconds{ringWaitTime};
+    }
+    StartTurnRoutine(PlayBubbleEvents(std::move(effectEvents), nullptr, true));
+    if (overFlag)
+        overFlag->isEnd = true;
+}
+
 // ---- board walks
 
 BubbleEmitHandler::EventList BubbleEmitHandler::CollectFireEndEvents(BubbleMap& map,
@@ -333,6 +345,66 @@ std::vector<CollideInfo> BubbleEmitHandler::BurnTransparentOnPath(BubbleMap& map
         burnt.push_back(std::move(info));
     }
     return burnt;
+}
+
+BubbleEmitHandler::EventList BubbleEmitHandler::CollectShakeEvents(
+    BubbleMap& map, const std::shared_ptr<Bubble>& shot, CellPoint point, int ringOffset) {
+    EventList events;
+    if (BubbleEventPtr e = shot->OnShake(map, shot, 1))
+        events.push_back(std::move(e));
+    const auto rings = map.GetSurroundPointsWithLength(point, 3);
+    for (size_t k = 0; k < rings.size(); ++k) {
+        for (CellPoint cell : rings[k]) {
+            BubblePtr b = map.bubbles().Get(cell);
+            if (!b)
+                continue;
+            if (BubbleEventPtr e = b->OnShake(map, shot, static_cast<int>(k) + 1 + ringOffset))
+                events.push_back(std::move(e));
+        }
+    }
+    return events;
+}
+
+bool BubbleEmitHandler::CollectCollideEvents(BubbleMap& map, CellPoint point,
+                                             EventList& collideEvents) {
+    bool combo = false;
+    for (CellPoint n : map.GetSurroundPoints(point)) {
+        BubblePtr b = map.bubbles().Get(n);
+        if (!b)
+            continue;
+        if (BubbleEventPtr e = b->OnCollide(map)) {
+            collideEvents.push_back(std::move(e));
+            const int t = b->GetBubbleType();
+            combo = combo || (t != BubbleType::BUBBLE_JIA_RED &&
+                              t != BubbleType::BUBBLE_JIAN_PURPLE && t != BubbleType::BUBBLE_CLOUD);
+        }
+    }
+    return combo;
+}
+
+BubbleEmitHandler::EventList BubbleEmitHandler::CollectDropEvents(BubbleMap& map) {
+    EventList events;
+    for (const auto& cells : map.CalculateSuspendBubbles()) {
+        for (CellPoint cell : cells) {
+            BubblePtr b = map.bubbles().Get(cell);
+            if (!b)
+                continue;
+            if (BubbleEventPtr e = b->OnDrop(map)) {
+                e->ExcuteNext();
+                events.push_back(std::move(e));
+            }
+        }
+    }
+    return events;
+}
+
+void BubbleEmitHandler::JoinBoard(BubbleMap& map, const std::shared_ptr<Bubble>& shot,
+                                  CellPoint point) {
+    shot->SetPoint(point);
+    BubblePtr& cell = map.bubbles()[point];
+    if (cell && cell != shot)
+        ge::Log::Warning("the shot lands on a bubble in " + point.ToString());
+    cell = shot;
 }
 
 void BubbleEmitHandler::PlayBanners(BubbleMap& map, ge::Vector3 comboPosition, int dropCount) {

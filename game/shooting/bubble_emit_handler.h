@@ -140,6 +140,12 @@ public:
     ge::Routine PlayNextBubbleEvents(EventList bubbleEvents, float effectWaitTime, FlagPtr overFlag,
                                      bool isInSameTime);
 
+    // A group's rings, each in waves, `ringWaitTime` apart; then the
+    // group's effect list in waves; then the flag.
+    ge::Routine PlaySameColorBubbleEvents(std::vector<EventList> sameColorEventGroups,
+                                          EventList effectEvents, FlagPtr overFlag,
+                                          float ringWaitTime);
+
 protected:
     BubbleEmitHandler() = default;
 
@@ -189,6 +195,17 @@ protected:
     // bonus flight has arrived (or been killed).
     ge::Routine PlayEmitLeft(std::weak_ptr<BubbleMap> map, bool fixedDistance);
 
+    // The shake of the shot (distance 1) and of the occupied unchained
+    // cells of three rings around its cell, ring k at k + `ringOffset`.
+    static EventList CollectShakeEvents(BubbleMap& map, const std::shared_ptr<Bubble>& shot,
+                                        CellPoint point, int ringOffset);
+    // The landing cell's neighbours' collisions; true when one counts for
+    // the combo (not a plus, minus or cloud bubble).
+    static bool CollectCollideEvents(BubbleMap& map, CellPoint point, EventList& collideEvents);
+    // Every loose bubble's fall, its own logic run.
+    static EventList CollectDropEvents(BubbleMap& map);
+    // The shot joins the board in its landing cell.
+    static void JoinBoard(BubbleMap& map, const std::shared_ptr<Bubble>& shot, CellPoint point);
     static void PlaySound(const char* sfxName);
     // Runs an action; an error is logged and the playback goes on.
     static void RunAction(const BubbleEvent& event);
