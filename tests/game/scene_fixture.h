@@ -45,15 +45,34 @@ public:
     struct Played {
         int type;
         ge::Vector3 position;
+        ge::Quaternion rotation;
+        ge::Transform* root = nullptr;  // set for effects under a node of their own
+    };
+    struct Banner {
+        int count;
+        ge::Vector3 position;
     };
     struct Flight {
         int type;
         ge::Vector3 from, to;
         ge::Action<> end;
     };
-    void PlayEffect(bool isStatic, int type, ge::Vector3 position, ge::Quaternion) override {
+    void PlayEffect(bool isStatic, int type, ge::Vector3 position,
+                    ge::Quaternion rotation) override {
         EXPECT_TRUE(isStatic);
-        played.push_back({type, position});
+        played.push_back({type, position, rotation});
+    }
+    void PlayEffect(ge::Transform* root, int type, ge::Vector3 position,
+                    ge::Quaternion rotation) override {
+        played.push_back({type, position, rotation, root});
+    }
+    void PlayCombo(bool isStatic, int count, ge::Vector3 position) override {
+        EXPECT_TRUE(isStatic);
+        combos.push_back({count, position});
+    }
+    void PlayDropEffect(bool isStatic, int count, ge::Vector3 position) override {
+        EXPECT_TRUE(isStatic);
+        drops.push_back({count, position});
     }
     void PlayEffect(bool isStatic, int type, ge::Vector3 from, ge::Vector3 to,
                     ge::Action<> end) override {
@@ -75,6 +94,8 @@ public:
     }
     std::vector<Played> played;
     std::vector<Flight> flights;
+    std::vector<Banner> combos;
+    std::vector<Banner> drops;
 };
 
 class RecordingScores final : public IBubbleScoreController {

@@ -1,0 +1,208 @@
+#include "game/shooting/normal_bubble_emit_handler.h"
+
+#include "game/board/bubble_map.h"
+#include "game/common/game_types.h"
+#include "gameengine/core/log.h"
+
+namespace RareDaros::Quillory::Game {
+
+namespace {
+// Collisions with these kinds do not keep the combo going.
+bool CountsForCombo(int bubbleType) {
+    return bubbleType != BubbleType::BUBBLE_JIA_RED &&
+           bubbleType != BubbleType::BUBBLE_JIAN_PURPLE && bubbleType != BubbleType::BUBBLE_CLOUD;
+}
+}  // namespace
+
+void NormalBubbleEmitHandler::Handle(const std::shared_ptr<BubbleMap>& bubbleMap,
+                                     const std::shared_ptr<Bubble>& emitBubble,
+                                     ge::Action<> handleDataCallback, ge::Action<> handleCallback) {
+    BeginTurn(std::move(handleDataCallback), std::move(handleCallback));
+    if (!bubbleMap || !emitBubble)
+        return EndRefusedShot("a colour shot without board or bubble");
+    bubbleMap->OnCalcalateBubbleFinalPointWithTransparent();
+    Path path = UsablePath(*bubbleMap, *emitBubble, bubbleMap->GetMovePathPositions());
+    StartTurnRoutine(OnBeginHandle(std::move(path), bubbleMap, emitBubble));
+}
+
+ge::Routine NormalBubbleEmitHandler::OnBeginHandle(Path pathPositions,
+                                                   std::weak_ptr<BubbleMap> weakMap,
+                                                   std::shared_ptr<Bubble> emitBubble) {
+    std::vector<EventList> sameColorEventGroups;
+    EventList effectEvents, collideEvents, stapEvents, dropEvents, shakeEvents, endEvents,
+        finalDropEvents;
+    std::vector<CollideInfo> collideInfos;
+    bool isOver = false;
+    ge::Vector3 shotPosition;
+    {
+        std::shared_ptr<BubbleMap> lockedMap = weakMap.lock();
+        BubbleMap& map = *lockedMap;
+        const CellPoint p = map.GetFinalPoint();
+        if (!Grid<BubblePtr>::InStorage(p.x, p.y)) {
+            if (map.bubbleFactory)
+                map.bubbleFactory->ReleasePubbleEntity(emitBubble->GetBubbleType(),
+                                                       emitBubble->gameObject());
+            EndRefusedShot("the landing cell " + p.ToString() + " is off the board");
+            co_return;
+        }
+        // 1. Transparent bubbles burst as the shot passes them.
+        collideInfos = BurnTransparentOnPath(map, p.x, pathPositions);
+        // 2. The shot joins the board.
+        emitBubble->SetPoint(p);
+        map.bubbles()[p] = emitBubble;
+        bool combo = false;
+        // 3. Its group bursts when it has three or more members.
+        const EqualGroup group = map.GetEqualBubblePointsWithLength(p);
+        CellSet members;
+        if (group.count > 2) {
+            for (const auto& ring : group.rings) {
+                EventList events;
+                for (CellPoint cell : ring) {
+                    members.Insert(cell);
+                    BubblePtr b = map.bubbles().Get(cell);
+                    if (!IsOnBoard(map, b))
+                        continue;
+                    if (BubbleEventPtr e = b->OnSameColor(map))
+                        events.push_back(std::move(e));
+                }
+                sameColorEventGroups.push_back(std::move(events));
+            }
+            combo = true;
+        }
+        // 4. The neighbours react to the collision.
+        const std::vector<CellPoint> neighbours = map.GetSurroundPoints(p);
+        for (CellPoint n : neighbours) {
+            BubblePtr b = map.bubbles().Get(n);
+            if (!b)
+                continue;
+            if (BubbleEventPtr e = b->OnCollide(map)) {
+                collideEvents.push_back(std::move(e));
+                combo = combo || CountsForCombo(b->GetBubbleType());
+            }
+        }
+        ExcuteNextEvents(collideEvents);
+        // 5. A shot that burst nothing is stabbed by spikes or by the floor;
+        // the base stab takes it off, so at most once.
+        if (group.count <= 2) {
+            for (CellPoint n : neighbours) {
+                const BubblePtr& b = map.bubbles().Get(n);
+                if (b && b->GetBubbleType() == BubbleType::BUBBLE_SPINE &&
+                    IsOnBoard(map, emitBubble)) {
+                    if (BubbleEventPtr e = emitBubble->OnStab(map))
+                        stapEvents.push_back(std::move(e));
+                }
+            }
+            if (p == BubbleMap::kNoHitPoint && IsOnBoard(map, emitBubble)) {
+                if (BubbleEventPtr e = emitBubble->OnStab(map))
+                    stapEvents.push_back(std::move(e));
+            }
+        }
+        // 6. Loose bubbles fall.
+        for (const auto& cells : map.CalculateSuspendBubbles()) {
+            for (CellPoint cell : cells) {
+                BubblePtr b = map.bubbles().Get(cell);
+                if (!b)
+                    continue;
+                if (BubbleEventPtr e = b->OnDrop(map)) {
+                    e->ExcuteNext();
+                    dropEvents.push_back(std::move(e));
+                }
+            }
+        }
+        // 7. The group's bordering bubbles, once per member they touch.
+        if (group.count > 2) {
+            for (CellPoint member : group.equalBubblePoints) {
+                for (CellPoint n : map.GetSurroundPoints(member)) {
+                    BubblePtr b = map.bubbles().Get(n);
+                    if (!b || members.Contains(n))
+                        continue;
+                    if (BubbleEventPtr e = b->OnSameColorEffect(map, emitBubble->GetColor()))
+                        effectEvents.push_back(std::move(e));
+                }
+            }
+        }
+        // 8. Combo.
+        map.comboCount = combo ? map.comboCount + 1 : 0;
+        // 9. A shot that stays shakes itself and three rings around it.
+        if (IsOnBoard(map, emitBubble)) {
+            if (BubbleEventPtr e = emitBubble->OnShake(map, emitBubble, 1))
+                shakeEvents.push_back(std::move(e));
+            const auto rings = map.GetSurroundPointsWithLength(p, 3);
+            for (size_t k = 0; k < rings.size(); ++k) {
+                for (CellPoint cell : rings[k]) {
+                    BubblePtr b = map.bubbles().Get(cell);
+                    if (!b)
+                        continue;
+                    if (BubbleEventPtr e = b->OnShake(map, emitBubble, static_cast<int>(k) + 2))
+                        shakeEvents.push_back(std::move(e));
+                }
+            }
+        }
+        // 10-12. End of turn, goal, final drop.
+        endEvents = CollectFireEndEvents(map);
+        isOver = IsLevelOver(map);
+        if (isOver)
+            finalDropEvents = CollectFinalDropEvents(map);
+        // 13. The level prepares the next shot one bus update later; the shot flies.
+        shotPosition =
+            emitBubble->transform() ? emitBubble->transform()->position() : ge::Vector3::zero();
+        RunDataCallback(true);
+        DoMove(emitBubble, pathPositions);
+    }
+
+    // Flight: transparent bubbles burst as the shot passes them.
+    co_await FlyWithPathEvents(emitBubble, pathPositions, std::move(collideInfos), false);
+
+    auto sameColorOverFlag = std::make_shared<EndFlag>();
+    auto collideOverFlag = std::make_shared<EndFlag>();
+    auto dropEndFlag = std::make_shared<EndFlag>();
+    {
+        std::shared_ptr<BubbleMap> map = weakMap.lock();
+        if (!map)
+            co_return;
+        // P1. Banners.
+        if (emitBubble->transform())
+            shotPosition = emitBubble->transform()->position();
+        PlayBanners(*map, shotPosition, static_cast<int>(dropEvents.size()));
+        // P2-P5 start together.
+        if (!sameColorEventGroups.empty())
+            StartTurnRoutine(PlaySameColorBubbleEvents(sameColorEventGroups, effectEvents,
+                                                       sameColorOverFlag, kRingWaitTime));
+        if (!collideEvents.empty())
+            StartTurnRoutine(PlayWaitBubbleEvents(collideEvents, collideOverFlag, true));
+        if (!stapEvents.empty())
+            StartTurnRoutine(PlayBubbleEvents(stapEvents, nullptr, true));
+        if (!dropEvents.empty())
+            StartTurnRoutine(PlayWaitBubbleEvents(dropEvents, dropEndFlag, true));
+        if (!shakeEvents.empty()) {
+            PlaySound("nullXiaochu");
+            // The all-zero rotation of the content means "unturned".
+            if (map->bubbleEffectController && emitBubble->transform())
+                map->bubbleEffectController->PlayEffect(emitBubble->transform(), EffectType::Qks,
+                                                        emitBubble->transform()->position(),
+                                                        ge::Quaternion(0, 0, 0, 0).normalized());
+            StartTurnRoutine(PlayBubbleEvents(shakeEvents, nullptr, true));
+        }
+    }
+    // P6.
+    if (!sameColorEventGroups.empty())
+        co_await ge::WaitUntil{[sameColorOverFlag] { return sameColorOverFlag->isEnd; }};
+    if (!collideEvents.empty())
+        co_await ge::WaitUntil{[collideOverFlag] { return collideOverFlag->isEnd; }};
+    if (!dropEvents.empty())
+        co_await ge::WaitUntil{[dropEndFlag] { return dropEndFlag->isEnd; }};
+    // P7.
+    if (!endEvents.empty())
+        StartTurnRoutine(PlayBubbleEvents(endEvents, nullptr, true));
+    if (!finalDropEvents.empty())
+        StartTurnRoutine(PlayBubbleEvents(finalDropEvents, nullptr, true));
+    co_await WaitForPendingTokens(weakMap);
+    // P8. Bonus shots.
+    if (isOver)
+        co_await PlayEmitLeft(weakMap, false);
+    // P9.
+    RunEndCallback();
+    co_await ge::NextFrame{};
+}
+
+}  // namespace RareDaros::Quillory::Game
