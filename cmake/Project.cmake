@@ -11,6 +11,18 @@ if(QL_SANITIZE)
   add_link_options(-fsanitize=${QL_SANITIZE})
 endif()
 
+# Adds the layer folders in the order given. Every one must exist: a folder
+# that is missing is a broken checkout, and leaving it out would only show up
+# later as includes or symbols that cannot be found.
+function(ql_add_layers)
+  foreach(layer ${ARGN})
+    if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${layer}/CMakeLists.txt)
+      message(FATAL_ERROR "layer ${layer}: ${CMAKE_CURRENT_SOURCE_DIR}/${layer}/CMakeLists.txt is missing")
+    endif()
+    add_subdirectory(${layer})
+  endforeach()
+endfunction()
+
 # Each library's headers are reachable only as <folder>/..., through a
 # private include root that holds a link to the folder. A target that does
 # not link a layer cannot include it.
@@ -18,7 +30,7 @@ function(ql_library name)
   cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT srcs)
-    return()  # a layer not written yet
+    message(FATAL_ERROR "library ${name}: no .cpp files in ${CMAKE_CURRENT_SOURCE_DIR}")
   endif()
   add_library(${name} STATIC ${srcs})
   set(inc ${CMAKE_BINARY_DIR}/include/${name})
@@ -59,8 +71,13 @@ function(ql_test_folder name)
   cmake_parse_arguments(ARG "THREADED" "DIR" "LIBS;EXTRA" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIR}/*.cpp)
   if(NOT srcs)
-    return()
+    message(FATAL_ERROR "test binary ${name}: no .cpp files in ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIR}")
   endif()
+  foreach(lib ${ARG_LIBS})
+    if(NOT TARGET ${lib})
+      message(FATAL_ERROR "test binary ${name}: library ${lib} is not a target")
+    endif()
+  endforeach()
   # EXTRA: sources shared with another test folder (stand-ins of higher layers).
   add_executable(${name} ${srcs} ${ARG_EXTRA})
   target_compile_options(${name} PRIVATE ${QL_WARNINGS} ${QL_FLOAT})
