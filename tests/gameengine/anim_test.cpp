@@ -106,7 +106,7 @@ TEST(AnimClip, BadContentNamesFileAndLine) {
         const char* message;
     };
     const Case cases[] = {
-        {"<clip", "Bad.anim.xml:1: XML error"},
+        {"<clip", "Bad.anim.xml:1:5: XML error"},
         {"<animation/>", "root element is <animation>"},
         {"<clip>\n\n  <track property=\"colour\"><key time=\"0\" value=\"1\"/></track></clip>",
          "Bad.anim.xml:3: unknown track property 'colour'"},
