@@ -28,7 +28,7 @@
 
 namespace PirnEngine {
 
-GE_REGISTER(AppAndroid, "PirnEngine.AppAndroid");
+GE_REGISTER(AppAndroid, "PirnEngine.AppAndroid").Base<GameApp>();
 
 namespace fs = std::filesystem;
 

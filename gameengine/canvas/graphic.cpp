@@ -224,5 +224,5 @@ GE_PROPERTIES(ge::Graphic, "ge.Graphic")
     .Property<ge::Color>("color", &ge::Graphic::color, &ge::Graphic::SetColor)
     .Property<bool>("raycastTarget", &ge::Graphic::raycastTarget, &ge::Graphic::SetRaycastTarget);
 GE_PROPERTIES(ge::MaskableGraphic, "ge.MaskableGraphic")
-    .Base<ge::Graphic>("ge.Graphic")
+    .Base<ge::Graphic>()
     .Property<bool>("maskable", &ge::MaskableGraphic::maskable, &ge::MaskableGraphic::SetMaskable);

@@ -38,7 +38,7 @@ struct ListWidgetFields {
 };
 const bool ListWidgetFields::registered = [] {
     GE_REGISTER(ListWidget, "PirnEngine.ListWidget")
-        .Base<BaseWidget>("PirnEngine.BaseWidget")
+        .Base<BaseWidget>()
         .Field("m_item", &ListWidget::m_item)
         .Field("totalCount", &ListWidget::totalCount)
         .Field("threshold", &ListWidget::threshold)
