@@ -58,6 +58,30 @@ function(ql_library name)
   target_link_libraries(${name} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
+# Keeps the folders of a library one-way. RULES lists them bottom up, each
+# with the folders it may include ("canvas: core assets input render"); a
+# folder may name only folders listed before it. cmake/check_folders.cmake
+# runs before the library compiles and again whenever one of its files or the
+# rules change: an include that breaks the order fails the build, naming the
+# file, the line and the include.
+function(ql_folder_order target)
+  cmake_parse_arguments(ARG "" "" "RULES" ${ARGN})
+  set(rules ${CMAKE_CURRENT_BINARY_DIR}/${target}_folders.txt)
+  string(JOIN "\n" text ${ARG_RULES})
+  file(CONFIGURE OUTPUT ${rules} CONTENT "${text}\n")
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}_folders.stamp)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DROOT=${CMAKE_CURRENT_SOURCE_DIR} -DPREFIX=${target}
+            -DRULES=${rules} -DSTAMP=${stamp} -P ${CMAKE_SOURCE_DIR}/cmake/check_folders.cmake
+    DEPENDS ${files} ${rules} ${CMAKE_SOURCE_DIR}/cmake/check_folders.cmake
+    COMMENT "Checking that the folders of ${target} include each other one way"
+    VERBATIM)
+  add_custom_target(${target}_folders DEPENDS ${stamp})
+  add_dependencies(${target} ${target}_folders)
+endfunction()
+
 # Links project libraries whole into an executable.
 function(ql_link_whole target)
   foreach(lib ${ARGN})

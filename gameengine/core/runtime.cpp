@@ -16,7 +16,6 @@
 #include "gameengine/core/scene.h"
 #include "gameengine/core/scene_loader.h"
 #include "gameengine/core/worker_pool.h"
-#include "gameengine/prefs/preference_store.h"
 
 namespace ge {
 namespace {
@@ -84,7 +83,6 @@ Runtime::~Runtime() {
     routines_.reset();
     while (!services_.empty())
         services_.pop_back();
-    prefs_.reset();
     current = previous_;
 }
 
@@ -513,12 +511,6 @@ void Runtime::SwitchScene(std::unique_ptr<Scene> next) {
 }
 
 // ---- services
-
-PreferenceStore& Runtime::prefs() {
-    if (!prefs_)
-        prefs_ = std::make_unique<PreferenceStore>(persistentDataPath_ / "prefs.sqlite3");
-    return *prefs_;
-}
 
 const std::string& Runtime::deviceUniqueIdentifier() {
     if (!deviceId_.empty())

@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "gameengine/canvas/graphic.h"
 #include "gameengine/core/math.h"
 #include "gameengine/render/render_system.h"
+#include "gameengine/render/vertex_helper.h"
 
 namespace ge {
 
