@@ -16,6 +16,18 @@ if(QL_SANITIZE)
   add_link_options(-fsanitize=${QL_SANITIZE})
 endif()
 
+# Adds the layer folders in the order given. Every one must exist: a folder
+# that is missing is a broken checkout, and leaving it out would only show up
+# later as includes or symbols that cannot be found.
+function(ql_add_layers)
+  foreach(layer ${ARGN})
+    if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${layer}/CMakeLists.txt)
+      message(FATAL_ERROR "layer ${layer}: ${CMAKE_CURRENT_SOURCE_DIR}/${layer}/CMakeLists.txt is missing")
+    endif()
+    add_subdirectory(${layer})
+  endforeach()
+endfunction()
+
 # Each library's headers are reachable only as <folder>/..., through a
 # private include root that holds a link to the folder. A target that does
 # not link a layer cannot include it.
@@ -23,7 +35,7 @@ function(ql_library name)
   cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT srcs)
-    return()  # a layer not written yet
+    message(FATAL_ERROR "library ${name}: no .cpp files in ${CMAKE_CURRENT_SOURCE_DIR}")
   endif()
   add_library(${name} STATIC ${srcs})
   set(inc ${CMAKE_BINARY_DIR}/include/${name})
@@ -51,6 +63,30 @@ function(ql_library name)
   target_link_libraries(${name} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
+# Keeps the folders of a library one-way. RULES lists them bottom up, each
+# with the folders it may include ("canvas: core assets input render"); a
+# folder may name only folders listed before it. cmake/check_folders.cmake
+# runs before the library compiles and again whenever one of its files or the
+# rules change: an include that breaks the order fails the build, naming the
+# file, the line and the include.
+function(ql_folder_order target)
+  cmake_parse_arguments(ARG "" "" "RULES" ${ARGN})
+  set(rules ${CMAKE_CURRENT_BINARY_DIR}/${target}_folders.txt)
+  string(JOIN "\n" text ${ARG_RULES})
+  file(CONFIGURE OUTPUT ${rules} CONTENT "${text}\n")
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}_folders.stamp)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DROOT=${CMAKE_CURRENT_SOURCE_DIR} -DPREFIX=${target}
+            -DRULES=${rules} -DSTAMP=${stamp} -P ${CMAKE_SOURCE_DIR}/cmake/check_folders.cmake
+    DEPENDS ${files} ${rules} ${CMAKE_SOURCE_DIR}/cmake/check_folders.cmake
+    COMMENT "Checking that the folders of ${target} include each other one way"
+    VERBATIM)
+  add_custom_target(${target}_folders DEPENDS ${stamp})
+  add_dependencies(${target} ${target}_folders)
+endfunction()
+
 # Links project libraries whole into an executable.
 function(ql_link_whole target)
   foreach(lib ${ARGN})
@@ -64,8 +100,13 @@ function(ql_test_folder name)
   cmake_parse_arguments(ARG "THREADED" "DIR" "LIBS;EXTRA" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIR}/*.cpp)
   if(NOT srcs)
-    return()
+    message(FATAL_ERROR "test binary ${name}: no .cpp files in ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIR}")
   endif()
+  foreach(lib ${ARG_LIBS})
+    if(NOT TARGET ${lib})
+      message(FATAL_ERROR "test binary ${name}: library ${lib} is not a target")
+    endif()
+  endforeach()
   # EXTRA: sources shared with another test folder (stand-ins of higher layers).
   add_executable(${name} ${srcs} ${ARG_EXTRA})
   target_compile_options(${name} PRIVATE ${QL_WARNINGS} ${QL_FLOAT})

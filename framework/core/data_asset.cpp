@@ -3,6 +3,7 @@
 #include "gameengine/core/class_registry.h"
 #include "gameengine/core/errors.h"
 #include "gameengine/core/file_io.h"
+#include "gameengine/core/xml.h"
 
 #include <fstream>
 
@@ -22,12 +23,7 @@ std::unique_ptr<ge::Object> ReadDataAsset(std::type_index expected, std::string_
     const std::string source = path + kExtension;
     ge::LoadContext ctx(source);
     pugi::xml_document doc;
-    auto parsed = doc.load_buffer(bytes.data(), bytes.size());
-    if (!parsed)
-        ctx.Fail(std::string("not XML: ") + parsed.description());
-    pugi::xml_node root = doc.document_element();
-    if (std::string_view(root.name()) != "asset")
-        ctx.Fail("the root element is not <asset>");
+    pugi::xml_node root = ge::ParseXml(doc, bytes, source, "asset");
     const std::string type = root.attribute("type").value();
     const ge::ClassInfo* info = ge::ClassRegistry::Instance().Find(type);
     const ge::ClassInfo* base = ge::ClassRegistry::Instance().Find(expected);

@@ -22,6 +22,7 @@
 #include "gameengine/core/errors.h"
 #include "gameengine/core/format.h"
 #include "gameengine/core/log.h"
+#include "gameengine/core/xml.h"
 
 namespace PirnEngine {
 
@@ -45,10 +46,7 @@ std::shared_ptr<ge::TextAsset> BuiltInText(const char* path) {
 }
 
 pugi::xml_node RootOf(pugi::xml_document& doc, const ge::TextAsset& text) {
-    std::string_view t = text.text();
-    if (auto parsed = doc.load_buffer(t.data(), t.size()); !parsed)
-        throw ge::ContentException(text.name() + ": not XML: " + parsed.description());
-    return doc.document_element();
+    return ge::ParseXml(doc, text.text(), text.name());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "gameengine/core/errors.h"
 #include "gameengine/core/format.h"
 #include "gameengine/core/log.h"
+#include "gameengine/core/xml.h"
 
 namespace PirnEngine {
 
@@ -107,13 +108,9 @@ void AppMeta::InitValueMetas() {
 void AppMeta::InitValueMetaAsset() {
     if (!m_valueMetasAsset)
         throw ge::NullReferenceException("m_valueMetasAsset");
-    std::string_view text = m_valueMetasAsset->text();
     pugi::xml_document doc;
-    if (auto parsed = doc.load_buffer(text.data(), text.size()); !parsed) {
-        throw ge::ContentException(m_valueMetasAsset->name() +
-                                   ": not XML: " + parsed.description());
-    }
-    for (pugi::xml_node node : doc.document_element().children("value")) {
+    pugi::xml_node root = ge::ParseXml(doc, m_valueMetasAsset->text(), m_valueMetasAsset->name());
+    for (pugi::xml_node node : root.children("value")) {
         try {
             pugi::xml_attribute key = node.attribute("key");
             if (!key)

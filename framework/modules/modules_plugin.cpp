@@ -12,6 +12,7 @@
 #include "gameengine/core/errors.h"
 #include "gameengine/core/format.h"
 #include "gameengine/core/log.h"
+#include "gameengine/core/xml.h"
 
 namespace PirnEngine {
 
@@ -130,10 +131,7 @@ void ModulesPlugin::OnLoadModuleMetas(const EventMessagePtr& evt) {
     }
     m_metas.clear();
     pugi::xml_document doc;
-    std::string_view text = list->text();
-    if (auto parsed = doc.load_buffer(text.data(), text.size()); !parsed)
-        throw ge::ContentException(list->name() + ": not XML: " + parsed.description());
-    for (pugi::xml_node node : doc.document_element().children("module")) {
+    for (pugi::xml_node node : ge::ParseXml(doc, list->text(), list->name()).children("module")) {
         std::shared_ptr<ModuleMeta> record;
         try {
             record = ReadRecord(node);

@@ -30,7 +30,7 @@
 
 namespace PirnEngine {
 
-GE_REGISTER(AppAndroid, "PirnEngine.AppAndroid");
+GE_REGISTER(AppAndroid, "PirnEngine.AppAndroid").Base<GameApp>();
 
 namespace fs = std::filesystem;
 

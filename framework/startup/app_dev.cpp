@@ -14,7 +14,7 @@
 
 namespace PirnEngine {
 
-GE_REGISTER(AppDev, "PirnEngine.AppDev");
+GE_REGISTER(AppDev, "PirnEngine.AppDev").Base<GameApp>();
 
 std::shared_ptr<IPlugin> CreatePluginOfType(const std::string& pluginType, ge::GameObject* host) {
     const ge::ClassInfo* info = ge::ClassRegistry::Instance().Find(pluginType);

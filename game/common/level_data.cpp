@@ -11,6 +11,7 @@
 #include "gameengine/assets/resources.h"
 #include "gameengine/core/errors.h"
 #include "gameengine/core/format.h"
+#include "gameengine/core/xml.h"
 
 namespace RareDaros::Quillory::Common {
 
@@ -52,15 +53,6 @@ int ReadInt(int level, pugi::xml_node node, std::string_view where) {
                                              LevelData::GetResourcePath(level), where, text));
     }
     return *value;
-}
-
-pugi::xml_node ParseRoot(pugi::xml_document& doc, std::string_view xml, const std::string& name) {
-    pugi::xml_parse_result ok = doc.load_buffer(xml.data(), xml.size());
-    if (!ok) {
-        throw ge::ContentException(
-            ge::Format("{0}: not XML: {1} at offset {2}", name, ok.description(), ok.offset));
-    }
-    return doc.document_element();
 }
 
 bool IsKnownGoal(int passType) {
@@ -141,7 +133,7 @@ std::shared_ptr<LevelData> LevelData::Parse(int level, std::string_view xml) {
     if (xml.find_first_not_of(" \t\r\n") == std::string_view::npos)
         throw ge::ContentException(name + ": the level file is empty");
     pugi::xml_document doc;
-    pugi::xml_node root = ParseRoot(doc, xml, name);
+    pugi::xml_node root = ge::ParseXml(doc, xml, name);
 
     auto data = std::make_shared<LevelData>();
     data->level = level;
@@ -202,7 +194,7 @@ const std::map<int, int>& LevelData::GetAllPassTypes() {
     if (!text || text->text().empty())
         return table;
     pugi::xml_document doc;
-    pugi::xml_node root = ParseRoot(doc, text->text(), "LevelData/passType");
+    pugi::xml_node root = ge::ParseXml(doc, text->text(), "LevelData/passType");
     // Filled aside so that a failed load leaves the table empty, not half read.
     std::map<int, int> loaded;
     for (pugi::xml_node n : root.children("passType")) {

@@ -11,6 +11,7 @@
 #include "gameengine/core/errors.h"
 #include "gameengine/core/field.h"
 #include "gameengine/core/log.h"
+#include "gameengine/core/xml.h"
 
 namespace ge {
 
@@ -20,9 +21,8 @@ struct ClipReader {
     const std::string& source;
 
     int LineOf(const pugi::xml_node& n) const {
-        auto offset = static_cast<size_t>(std::max<ptrdiff_t>(0, n.offset_debug()));
-        offset = std::min(offset, text.size());
-        return 1 + static_cast<int>(std::count(text.begin(), text.begin() + offset, '\n'));
+        return LineAndColumn(text, static_cast<size_t>(std::max<ptrdiff_t>(0, n.offset_debug())))
+            .first;
     }
     [[noreturn]] void Fail(const pugi::xml_node& n, const std::string& what) const {
         throw ContentException(source + ":" + std::to_string(LineOf(n)) + ": " + what);
@@ -185,26 +185,6 @@ struct ClipReader {
 
 namespace {
 
-pugi::xml_node ParseRoot(pugi::xml_document& doc, std::string_view text, const std::string& source,
-                         const char* rootName) {
-    auto res = doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
-    if (!res) {
-        int line =
-            1 + static_cast<int>(std::count(
-                    text.begin(),
-                    text.begin() + std::min<size_t>(static_cast<size_t>(res.offset), text.size()),
-                    '\n'));
-        throw ContentException(source + ":" + std::to_string(line) +
-                               ": XML error: " + res.description());
-    }
-    auto root = doc.document_element();
-    if (std::string_view(root.name()) != rootName) {
-        throw ContentException(source + ": the root element is <" + root.name() + ">, not <" +
-                               rootName + ">");
-    }
-    return root;
-}
-
 std::string BaseName(std::string_view path) {
     auto slash = path.rfind('/');
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
@@ -228,7 +208,7 @@ const bool loadersRegistered = [] {
         auto f = std::any_cast<ReadFile&&>(std::move(data));
         try {
             pugi::xml_document doc;
-            auto root = ParseRoot(doc, f.text, f.file, "clip");
+            auto root = ParseXml(doc, f.text, f.file, "clip");
             ClipReader r{f.text, f.file};
             return r.Clip(root, BaseName(path));
         } catch (const ContentException& e) {
@@ -259,7 +239,7 @@ const bool loadersRegistered = [] {
 std::shared_ptr<AnimationClip> AnimationClip::Parse(std::string_view xml,
                                                     const std::string& source) {
     pugi::xml_document doc;
-    auto root = ParseRoot(doc, xml, source, "clip");
+    auto root = ParseXml(doc, xml, source, "clip");
     ClipReader r{xml, source};
     return r.Clip(root, BaseName(source));
 }
@@ -321,7 +301,7 @@ void AnimatorController::AddState(AnimatorStateDef s) {
 std::shared_ptr<AnimatorController> AnimatorController::Parse(std::string_view xml,
                                                               const std::string& source) {
     pugi::xml_document doc;
-    auto root = ParseRoot(doc, xml, source, "controller");
+    auto root = ParseXml(doc, xml, source, "controller");
     ClipReader r{xml, source};
     auto ctl = std::make_shared<AnimatorController>();
     for (auto st : root.children()) {

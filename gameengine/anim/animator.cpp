@@ -96,6 +96,11 @@ bool Animator::HasState(std::string_view stateName) const {
     return ctl && ctl->Find(stateName);
 }
 
+void Animator::PlayTransitionState(std::string_view stateName) {
+    if (isActiveAndEnabled() && HasState(stateName))
+        Play(stateName);
+}
+
 void Animator::Play(std::string_view stateName, float normalizedTime) {
     const auto& ctl = controller();
     const AnimatorStateDef* def = ctl ? ctl->Find(stateName) : nullptr;

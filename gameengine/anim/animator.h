@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "gameengine/anim/animation_clip.h"
+#include "gameengine/canvas/transition_target.h"
 #include "gameengine/core/component.h"
 #include "gameengine/core/object.h"
 
@@ -48,7 +49,7 @@ public:
     virtual void SetAnimationAlpha(float alpha) = 0;
 };
 
-class Animator : public Behaviour {
+class Animator : public Behaviour, public ITransitionTarget {
 public:
     enum class UpdateMode { Normal = 0, UnscaledTime = 2 };
 
@@ -64,6 +65,8 @@ public:
     // state logs a warning and changes nothing.
     void Play(std::string_view stateName, float normalizedTime = 0);
     bool HasState(std::string_view stateName) const;
+    // A control's Animation transition: Play when active, enabled and known.
+    void PlayTransitionState(std::string_view stateName) override;
     // Empty before anything plays.
     const std::string& currentStateName() const { return state_ ? state_->name : empty_; }
     // Seconds into the current state's clip (within one pass for loops).

@@ -231,7 +231,7 @@ const bool ParticleSystemFields::registered = [] {
 
     using P = ParticleSystem;
     GE_PROPERTIES(P, "ge.ParticleSystem")
-        .Base<Renderer>("ge.Renderer")
+        .Base<Renderer>()
         .Field(MakeField<P>("main", &P::main))
         .Field(MakeField<P>("emission", &P::emission))
         .Field(MakeField<P>("shape", &P::shape))

@@ -37,10 +37,10 @@ struct SkeletonFields {
 
 const bool SkeletonFields::registered = [] {
     static PropertyClass<SkeletonAnimation> world("ge.SkeletonAnimation");
-    world.Base<Renderer>("ge.Renderer");
+    world.Base<Renderer>();
     Register(world);
     static PropertyClass<SkeletonGraphic> ui("ge.SkeletonGraphic");
-    ui.Base<MaskableGraphic>("ge.MaskableGraphic");
+    ui.Base<MaskableGraphic>();
     Register(ui);
     return true;
 }();

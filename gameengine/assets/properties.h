@@ -6,7 +6,7 @@
 // rect) register here instead, with the property names templates use:
 //
 //   GE_PROPERTIES(ge::Image, "ge.Image")
-//       .Base<ge::Graphic>("ge.Graphic")
+//       .Base<ge::Graphic>()
 //       .Property<Color>("color", &Graphic::color, &Graphic::SetColor);
 //
 // A Property is read from XML into a value of type V (same syntax as
@@ -27,23 +27,15 @@ namespace ge {
 template <class T>
 class PropertyClass {
 public:
-    explicit PropertyClass(std::string fullName) {
-        ClassInfo info;
-        info.fullName = std::move(fullName);
-        auto dot = info.fullName.rfind('.');
-        info.simpleName = dot == std::string::npos ? info.fullName : info.fullName.substr(dot + 1);
-        info.type = typeid(T);
-        info.isComponent = std::is_base_of_v<Component, T>;
-        if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>)
-            info.createObject = [] { return std::unique_ptr<Object>(new T()); };
-        info.isInstance = [](const Object& o) { return dynamic_cast<const T*>(&o) != nullptr; };
-        info_ = &ClassRegistry::Instance().Add(std::move(info));
+    explicit PropertyClass(std::string fullName)
+        : info_(&ClassRegistry::Instance().Add(DescribeClass<T>(std::move(fullName)))) {
+        static_assert(std::is_base_of_v<Object, T>);
     }
 
     template <class B>
-    PropertyClass& Base(std::string baseFullName) {
-        static_assert(std::is_base_of_v<B, T>);
-        info_->bases.push_back(std::move(baseFullName));
+    PropertyClass& Base() {
+        static_assert(std::is_base_of_v<B, T> && !std::is_same_v<B, T>);
+        info_->baseTypes.push_back(typeid(B));
         return *this;
     }
 

@@ -15,7 +15,7 @@ Routine FinishSubmit(Handle<Button> button, float seconds, std::function<void()>
 
 }  // namespace
 
-GE_REGISTER(Button, "ge.Button").Base<Selectable>("ge.Selectable");
+GE_REGISTER(Button, "ge.Button").Base<Selectable>();
 
 void Button::Press() {
     if (!IsActive() || !IsInteractable())

@@ -1,8 +1,6 @@
 #include "gameengine/canvas/canvas_system.h"
 
 #include <algorithm>
-#include <typeinfo>
-#include <unordered_map>
 
 #include "gameengine/canvas/canvas.h"
 #include "gameengine/canvas/canvas_group.h"
@@ -11,20 +9,15 @@
 #include "gameengine/canvas/graphic.h"
 #include "gameengine/canvas/layout.h"
 #include "gameengine/canvas/mask.h"
+#include "gameengine/core/component_kinds.h"
 #include "gameengine/core/game_object.h"
 #include "gameengine/core/runtime.h"
 #include "gameengine/core/scene.h"
 #include "gameengine/render/camera.h"
-#include "gameengine/render/renderer.h"
 #include "gameengine/render/sorting_layer.h"
 
 namespace ge {
 namespace {
-
-// Process-wide: bumping is a plain increment on hot paths (every transform
-// change), and a runtime that sees a bump caused by another only rebuilds once
-// more than it needed to.
-uint64_t generation = 1;
 
 struct BuildState {
     int canvas = -1;  // index into batches of the current sorting canvas
@@ -35,37 +28,8 @@ struct BuildState {
 
 }  // namespace
 
-void MarkUiHierarchyChanged() {
-    ++generation;
-}
-
 uint32_t UiKinds(const Component& c) {
-    // Keyed by the type_info's address: one per class in a statically
-    // linked program.
-    static std::unordered_map<const void*, uint32_t> kinds;
-    const std::type_info& t = typeid(c);
-    auto it = kinds.find(&t);
-    if (it != kinds.end())
-        return it->second;
-    uint32_t k = 0;
-    if (dynamic_cast<const Canvas*>(&c))
-        k |= kUiCanvas;
-    if (dynamic_cast<const CanvasGroup*>(&c))
-        k |= kUiGroup;
-    if (dynamic_cast<const Graphic*>(&c))
-        k |= kUiGraphic;
-    if (dynamic_cast<const Mask*>(&c))
-        k |= kUiMask;
-    if (dynamic_cast<const RectMask2D*>(&c))
-        k |= kUiRectMask;
-    if (dynamic_cast<const Renderer*>(&c))
-        k |= kUiRenderer;
-    kinds.emplace(&t, k);
-    return k;
-}
-
-uint64_t UiHierarchyGeneration() {
-    return generation;
+    return ComponentKinds<Canvas, CanvasGroup, Graphic, Mask, RectMask2D>(c);
 }
 
 CanvasSystem& CanvasSystem::Of(Runtime& rt) {
@@ -73,6 +37,7 @@ CanvasSystem& CanvasSystem::Of(Runtime& rt) {
     if (!sys.rt_) {
         sys.rt_ = &rt;
         sys.token_ = rt.AddSystem(FramePhase::Render, [&sys] { sys.PerformUpdate(); });
+        rt.Service<FrameLayers>().Add(&sys);
     }
     return sys;
 }
@@ -80,7 +45,7 @@ CanvasSystem& CanvasSystem::Of(Runtime& rt) {
 CanvasSystem::~CanvasSystem() = default;
 
 void CanvasSystem::EnsureOrder() {
-    if (builtGeneration_ == generation || updating_)
+    if (builtGeneration_ == UiHierarchyGeneration() || updating_)
         return;
     Build();
 }
@@ -88,7 +53,7 @@ void CanvasSystem::EnsureOrder() {
 void CanvasSystem::Build() {
     // Graphics and canvases of the previous build may be gone: their stamps,
     // not these lists, tell whether their values are current.
-    builtGeneration_ = generation;
+    builtGeneration_ = UiHierarchyGeneration();
     batches_.clear();
     ordered_.clear();
     roots_.clear();

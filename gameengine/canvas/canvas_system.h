@@ -1,14 +1,16 @@
 #pragma once
-// Per-runtime bookkeeping of the canvas UI, shared by canvas/ and render/:
-// the frame order of canvases and graphics (rebuilt after the hierarchy
-// changed), root canvas placement, scaler and layout updates, and colour
-// fades. Not for game code. Main thread only.
+// Per-runtime bookkeeping of the canvas UI: the frame order of canvases and
+// graphics (rebuilt after the hierarchy changed), root canvas placement,
+// scaler and layout updates, colour fades, and the drawing of the batches as
+// the render system's frame layer. Not for game code. Main thread only.
 
 #include <cstdint>
 #include <functional>
 #include <vector>
 
 #include "gameengine/core/math.h"
+#include "gameengine/render/draw_order.h"
+#include "gameengine/render/frame_layer.h"
 
 namespace ge {
 
@@ -20,22 +22,14 @@ class Graphic;
 class RectTransform;
 class Runtime;
 
-// Anything that may change the order of drawing or hit testing calls this:
-// node moves, sibling moves, graphics, canvases, masks and groups being
-// enabled or disabled. It only bumps a counter.
-void MarkUiHierarchyChanged();
-uint64_t UiHierarchyGeneration();
-
 // What a component is, for the walks that run every frame over every
-// component: worked out once per class, since dynamic_cast across the whole
-// tree would cost more than the drawing.
+// component (ComponentKinds, worked out once per class).
 enum UiKind : uint32_t {
     kUiCanvas = 1,
     kUiGroup = 2,
     kUiGraphic = 4,
     kUiMask = 8,
     kUiRectMask = 16,
-    kUiRenderer = 32,
 };
 uint32_t UiKinds(const class Component& c);
 
@@ -64,11 +58,11 @@ struct CanvasBatch {
     std::vector<Canvas*> inlineCanvases;
 };
 
-class CanvasSystem {
+class CanvasSystem final : public FrameLayer {
 public:
     // Installs the per-frame update on first use.
     static CanvasSystem& Of(Runtime& rt);
-    ~CanvasSystem();
+    ~CanvasSystem() override;
 
     // Rebuilds the frame order if the hierarchy changed since the last build.
     void EnsureOrder();
@@ -84,6 +78,11 @@ public:
     void StartFade(Graphic* g);
     void StopFade(Graphic* g);
 
+    // The frame layer: one item per batch.
+    void PrepareFrame() override;
+    void Items(std::vector<FrameItem>& out) override;
+    void Draw(int index, const Camera* camera, const Rect& viewport, MeshSink& sink) override;
+
     Runtime& runtime() const { return *rt_; }
     // The generation of the last build; stamps equal to it are current.
     uint64_t builtGeneration() const { return builtGeneration_; }
@@ -91,6 +90,9 @@ public:
 private:
     void Build();
     void PlaceRoot(Canvas& c);
+    // Screen rect of clip node `index` and those above it, seen by cam.
+    Rect ClipRect(int index, const Camera* cam);
+    float GroupAlpha(int index) const;
     Runtime* rt_ = nullptr;
     int token_ = 0;
     uint64_t builtGeneration_ = ~uint64_t(0);
@@ -102,6 +104,9 @@ private:
     std::vector<GroupNode> groups_;
     std::vector<Graphic*> fading_;
     bool updating_ = false;
+    // Clip rects worked out in the frame being drawn.
+    std::vector<Rect> clipCache_;
+    std::vector<char> clipDone_;
 };
 
 }  // namespace ge

@@ -17,14 +17,6 @@ const std::shared_ptr<Material>& Material::defaultMaterial() {
     return m;
 }
 
-void VertexHelper::AddUIVertexQuad(const UIVertex (&quad)[4]) {
-    int start = currentVertCount();
-    for (const UIVertex& v : quad)
-        verts_.push_back(v);
-    AddTriangle(start, start + 1, start + 2);
-    AddTriangle(start + 2, start + 3, start);
-}
-
 void Graphic::SetColor(Color c) {
     if (c == color_)
         return;
@@ -224,5 +216,5 @@ GE_PROPERTIES(ge::Graphic, "ge.Graphic")
     .Property<ge::Color>("color", &ge::Graphic::color, &ge::Graphic::SetColor)
     .Property<bool>("raycastTarget", &ge::Graphic::raycastTarget, &ge::Graphic::SetRaycastTarget);
 GE_PROPERTIES(ge::MaskableGraphic, "ge.MaskableGraphic")
-    .Base<ge::Graphic>("ge.Graphic")
+    .Base<ge::Graphic>()
     .Property<bool>("maskable", &ge::MaskableGraphic::maskable, &ge::MaskableGraphic::SetMaskable);

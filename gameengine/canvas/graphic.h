@@ -19,6 +19,7 @@
 #include "gameengine/canvas/rect_transform.h"
 #include "gameengine/core/component.h"
 #include "gameengine/core/math.h"
+#include "gameengine/render/vertex_helper.h"
 
 namespace ge {
 
@@ -39,44 +40,6 @@ public:
 private:
     std::string name_;
     Color color_ = Color::white();
-};
-
-struct UIVertex {
-    Vector3 position;
-    Color color = Color::white();
-    Vector2 uv0;
-};
-
-// Collects the vertices and triangles of one graphic's mesh.
-class VertexHelper {
-public:
-    int currentVertCount() const { return static_cast<int>(verts_.size()); }
-    int currentIndexCount() const { return static_cast<int>(indices_.size()); }
-    void Clear() {
-        verts_.clear();
-        indices_.clear();
-    }
-    void AddVert(Vector3 position, Color color, Vector2 uv0) {
-        verts_.push_back({position, color, uv0});
-    }
-    void AddVert(const UIVertex& v) { verts_.push_back(v); }
-    // Indices into the vertices added so far.
-    void AddTriangle(int i0, int i1, int i2) {
-        indices_.push_back(i0);
-        indices_.push_back(i1);
-        indices_.push_back(i2);
-    }
-    // Four corners in order (bottom-left, top-left, top-right, bottom-right).
-    void AddUIVertexQuad(const UIVertex (&quad)[4]);
-    void PopulateUIVertex(UIVertex& v, int i) const { v = verts_.at(i); }
-    void SetUIVertex(const UIVertex& v, int i) { verts_.at(i) = v; }
-
-    const std::vector<UIVertex>& vertices() const { return verts_; }
-    const std::vector<int>& indices() const { return indices_; }
-
-private:
-    std::vector<UIVertex> verts_;
-    std::vector<int> indices_;
 };
 
 class Graphic : public Behaviour, public RectTransformListener {

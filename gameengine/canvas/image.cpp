@@ -346,7 +346,7 @@ struct FieldTraits<Rect> {
 }  // namespace ge
 
 GE_PROPERTIES(ge::Image, "ge.Image")
-    .Base<ge::MaskableGraphic>("ge.MaskableGraphic")
+    .Base<ge::MaskableGraphic>()
     .Field(ge::AssetField<ge::Image>("sprite", &ge::ResolveSprite, &ge::Image::sprite,
                                      &ge::Image::SetSprite))
     .Property<ge::Image::Type>("type", &ge::Image::type, &ge::Image::SetType)
@@ -361,7 +361,7 @@ GE_PROPERTIES(ge::Image, "ge.Image")
                      &ge::Image::SetPixelsPerUnitMultiplier);
 
 GE_PROPERTIES(ge::RawImage, "ge.RawImage")
-    .Base<ge::MaskableGraphic>("ge.MaskableGraphic")
+    .Base<ge::MaskableGraphic>()
     .Field(ge::AssetField<ge::RawImage>("texture", &ge::ResolveTexture, &ge::RawImage::texture,
                                         &ge::RawImage::SetTexture))
     .Property<ge::Rect>("uvRect", &ge::RawImage::uvRect, &ge::RawImage::SetUvRect);

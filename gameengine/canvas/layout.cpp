@@ -747,7 +747,7 @@ GE_PROPERTIES(ge::LayoutGroup, "ge.LayoutGroup")
                               &ge::LayoutGroup::SetChildAlignment);
 
 GE_PROPERTIES(ge::HorizontalOrVerticalLayoutGroup, "ge.HorizontalOrVerticalLayoutGroup")
-    .Base<ge::LayoutGroup>("ge.LayoutGroup")
+    .Base<ge::LayoutGroup>()
     .Property<float>("spacing", &ge::HorizontalOrVerticalLayoutGroup::spacing,
                      &ge::HorizontalOrVerticalLayoutGroup::SetSpacing)
     .Property<bool>("childForceExpandWidth",
@@ -768,12 +768,12 @@ GE_PROPERTIES(ge::HorizontalOrVerticalLayoutGroup, "ge.HorizontalOrVerticalLayou
                     &ge::HorizontalOrVerticalLayoutGroup::SetReverseArrangement);
 
 GE_PROPERTIES(ge::HorizontalLayoutGroup, "ge.HorizontalLayoutGroup")
-    .Base<ge::HorizontalOrVerticalLayoutGroup>("ge.HorizontalOrVerticalLayoutGroup");
+    .Base<ge::HorizontalOrVerticalLayoutGroup>();
 GE_PROPERTIES(ge::VerticalLayoutGroup, "ge.VerticalLayoutGroup")
-    .Base<ge::HorizontalOrVerticalLayoutGroup>("ge.HorizontalOrVerticalLayoutGroup");
+    .Base<ge::HorizontalOrVerticalLayoutGroup>();
 
 GE_PROPERTIES(ge::GridLayoutGroup, "ge.GridLayoutGroup")
-    .Base<ge::LayoutGroup>("ge.LayoutGroup")
+    .Base<ge::LayoutGroup>()
     .Property<ge::GridLayoutGroup::Corner>("startCorner", &ge::GridLayoutGroup::startCorner,
                                            &ge::GridLayoutGroup::SetStartCorner)
     .Property<ge::GridLayoutGroup::Axis>("startAxis", &ge::GridLayoutGroup::startAxis,

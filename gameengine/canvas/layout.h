@@ -19,6 +19,7 @@
 #include "gameengine/canvas/rect_transform.h"
 #include "gameengine/core/component.h"
 #include "gameengine/core/math.h"
+#include "gameengine/render/text_anchor.h"
 
 namespace ge {
 
@@ -74,18 +75,6 @@ struct RectOffset {
     int left = 0, right = 0, top = 0, bottom = 0;
     int horizontal() const { return left + right; }
     int vertical() const { return top + bottom; }
-};
-
-enum class TextAnchor {
-    UpperLeft,
-    UpperCenter,
-    UpperRight,
-    MiddleLeft,
-    MiddleCenter,
-    MiddleRight,
-    LowerLeft,
-    LowerCenter,
-    LowerRight
 };
 
 class LayoutUtility {

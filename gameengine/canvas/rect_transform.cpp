@@ -344,7 +344,7 @@ Rect RectTransformUtility::RelativeBounds(const Transform* space, const RectTran
 }  // namespace ge
 
 GE_PROPERTIES(ge::RectTransform, "ge.RectTransform")
-    .Base<ge::Transform>("ge.Transform")
+    .Base<ge::Transform>()
     .Property<ge::Vector2>("anchorMin", &ge::RectTransform::anchorMin,
                            &ge::RectTransform::SetAnchorMin)
     .Property<ge::Vector2>("anchorMax", &ge::RectTransform::anchorMax,

@@ -328,6 +328,47 @@ void ScrollRect::OnScroll(PointerEventData& e) {
     UpdateBounds();
 }
 
+Vector2 ScrollRect::StepMotion(const Motion& m, float dt, Vector2 position, Vector2 prevPosition,
+                               Vector2& velocity, const std::function<Vector2(Vector2)>& offsetOf,
+                               const std::function<void(Vector2)>& setPosition) {
+    Vector2 offset = offsetOf(Vector2::zero());
+    // A frame without time (the first one, a stalled clock) moves nothing:
+    // dividing by it would poison the velocity.
+    if (dt <= 0)
+        return offset;
+    if (!m.dragging && (!(offset == Vector2::zero()) || !(velocity == Vector2::zero()))) {
+        Vector2 next = position;
+        for (int axis = 0; axis < 2; ++axis) {
+            float& v = At(velocity, axis);
+            if (m.movementType == MovementType::Elastic && At(offset, axis) != 0) {
+                float from = At(position, axis);
+                At(next, axis) = SmoothDamp(from, from + At(offset, axis), v, m.elasticity, dt);
+                if (m.stopSlowElasticReturn && std::fabs(v) < 1)
+                    v = 0;
+            } else if (m.inertia) {
+                v *= std::pow(m.decelerationRate, dt);
+                if (std::fabs(v) < 1)
+                    v = 0;
+                At(next, axis) += v * dt;
+            } else {
+                v = 0;
+            }
+        }
+        if (!m.moveOnlyWithVelocity || !(velocity == Vector2::zero())) {
+            if (m.movementType == MovementType::Clamped) {
+                offset = offsetOf(next - position);
+                next += offset;
+            }
+            setPosition(next);
+        }
+    }
+    if (m.dragging && m.inertia) {
+        Vector2 measured = (position - prevPosition) / dt;
+        velocity = Vector2::Lerp(velocity, measured, dt * 10);
+    }
+    return offset;
+}
+
 void ScrollRect::LateUpdate() {
     RectTransform* c = content_.get();
     if (!c)
@@ -335,41 +376,17 @@ void ScrollRect::LateUpdate() {
     EnsureLayoutHasRebuilt();
     UpdateExpandedViewport();
     UpdateBounds();
-    float dt = runtime().time().unscaledDeltaTime;
-    Vector2 offset = CalculateOffset(Vector2::zero());
-    // A frame without time (the first one, a stalled clock) moves nothing:
-    // dividing by it would poison the velocity.
-    if (dt > 0) {
-        if (!dragging_ && (!(offset == Vector2::zero()) || !(velocity_ == Vector2::zero()))) {
-            Vector2 position = c->anchoredPosition();
-            for (int axis = 0; axis < 2; ++axis) {
-                float& v = At(velocity_, axis);
-                if (movementType_ == MovementType::Elastic && At(offset, axis) != 0) {
-                    float smooth = scrolling_ ? elasticity_ * 3.0f : elasticity_;
-                    float from = At(c->anchoredPosition(), axis);
-                    At(position, axis) = SmoothDamp(from, from + At(offset, axis), v, smooth, dt);
-                    if (std::fabs(v) < 1)
-                        v = 0;
-                } else if (inertia_) {
-                    v *= std::pow(decelerationRate_, dt);
-                    if (std::fabs(v) < 1)
-                        v = 0;
-                    At(position, axis) += v * dt;
-                } else {
-                    v = 0;
-                }
-            }
-            if (movementType_ == MovementType::Clamped) {
-                offset = CalculateOffset(position - c->anchoredPosition());
-                position += offset;
-            }
-            SetContentAnchoredPosition(position);
-        }
-        if (dragging_ && inertia_) {
-            Vector2 measured = (c->anchoredPosition() - prevPosition_) / dt;
-            velocity_ = Vector2::Lerp(velocity_, measured, dt * 10);
-        }
-    }
+    Motion motion;
+    motion.movementType = movementType_;
+    // A wheel turned this frame springs back faster.
+    motion.elasticity = scrolling_ ? elasticity_ * 3.0f : elasticity_;
+    motion.inertia = inertia_;
+    motion.decelerationRate = decelerationRate_;
+    motion.dragging = dragging_;
+    Vector2 offset = StepMotion(
+        motion, runtime().time().unscaledDeltaTime, c->anchoredPosition(), prevPosition_, velocity_,
+        [this](Vector2 delta) { return CalculateOffset(delta); },
+        [this](Vector2 position) { SetContentAnchoredPosition(position); });
     if (!(viewBounds_ == prevViewBounds_) || !(contentBounds_ == prevContentBounds_) ||
         !(c->anchoredPosition() == prevPosition_)) {
         UpdateScrollbars(offset);

@@ -21,6 +21,8 @@
 // Disabled, it ignores pointer events and drops its velocity.
 // Main thread only.
 
+#include <functional>
+
 #include "gameengine/canvas/event_handlers.h"
 #include "gameengine/canvas/ui_event.h"
 #include "gameengine/core/component.h"
@@ -112,6 +114,31 @@ public:
     // the target.
     static float SmoothDamp(float current, float target, float& velocity, float smoothTime,
                             float deltaTime);
+
+    // The settings of one step of a scroll view's end-of-frame motion; the
+    // list widget scrolls its own content with the same step.
+    struct Motion {
+        MovementType movementType = MovementType::Elastic;
+        // Smooth time of the elastic return.
+        float elasticity = 0.1f;
+        bool inertia = true;
+        float decelerationRate = 0.135f;
+        bool dragging = false;
+        // The elastic return stops below 1 unit/s, as inertia does.
+        bool stopSlowElasticReturn = true;
+        // The content moves only while some velocity is left.
+        bool moveOnlyWithVelocity = false;
+    };
+    // Once the bounds are current: not dragging, brings content at `position`
+    // back inside (elastic), carries it on (inertia) and holds it (clamped)
+    // through setPosition; dragging with inertia, measures the velocity from
+    // prevPosition. Without time (dt <= 0) nothing moves. offset(delta) is
+    // how far content moved by delta lies past the view's edges. Returns the
+    // overshoot left, for the scrollbars' sizes.
+    static Vector2 StepMotion(const Motion& motion, float dt, Vector2 position,
+                              Vector2 prevPosition, Vector2& velocity,
+                              const std::function<Vector2(Vector2)>& offset,
+                              const std::function<void(Vector2)>& setPosition);
 
 protected:
     void OnEnable() override;

@@ -15,7 +15,7 @@ struct ScrollbarFields {
 };
 const bool ScrollbarFields::registered = [] {
     GE_REGISTER(Scrollbar, "ge.Scrollbar")
-        .Base<Selectable>("ge.Selectable")
+        .Base<Selectable>()
         .Field("handleRect", &Scrollbar::handleRect_)
         .Field("direction", &Scrollbar::direction_)
         .Field("value", &Scrollbar::value_)

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <limits>
 
-#include "gameengine/anim/animator.h"
 #include "gameengine/assets/properties.h"
 #include "gameengine/canvas/canvas_group.h"
 #include "gameengine/canvas/event_system.h"
 #include "gameengine/canvas/graphic.h"
 #include "gameengine/canvas/image.h"
 #include "gameengine/canvas/rect_transform.h"
+#include "gameengine/canvas/transition_target.h"
 #include "gameengine/core/class_registry.h"
 #include "gameengine/core/game_object.h"
 #include "gameengine/core/runtime.h"
@@ -238,9 +238,8 @@ void Selectable::DoStateTransition(SelectionState state, bool instant) {
             TintTo(Scaled(tint, colors_.colorMultiplier), instant);
             break;
         case Transition::Animation:
-            if (Animator* a = GetComponent<Animator>();
-                a && a->isActiveAndEnabled() && a->HasState(*trigger))
-                a->Play(*trigger);
+            if (ITransitionTarget* a = GetComponent<ITransitionTarget>())
+                a->PlayTransitionState(*trigger);
             break;
         case Transition::SpriteSwap:
             SwapTo(sprite);

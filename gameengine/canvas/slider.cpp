@@ -14,7 +14,7 @@ struct SliderFields {
 };
 const bool SliderFields::registered = [] {
     GE_REGISTER(Slider, "ge.Slider")
-        .Base<Selectable>("ge.Selectable")
+        .Base<Selectable>()
         .Field("fillRect", &Slider::fillRect_)
         .Field("handleRect", &Slider::handleRect_)
         .Field("direction", &Slider::direction_)

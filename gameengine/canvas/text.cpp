@@ -145,7 +145,7 @@ float Text::preferredHeight() const {
 }  // namespace ge
 
 GE_PROPERTIES(ge::Text, "ge.Text")
-    .Base<ge::MaskableGraphic>("ge.MaskableGraphic")
+    .Base<ge::MaskableGraphic>()
     .Property<std::string>("text", &ge::Text::text, &ge::Text::SetText)
     .Field(ge::AssetField<ge::Text>("font", &ge::ResolveFont, &ge::Text::font, &ge::Text::SetFont))
     .Property<int>("fontSize", &ge::Text::fontSize, &ge::Text::SetFontSize)

@@ -14,7 +14,7 @@ struct ToggleFields {
 };
 const bool ToggleFields::registered = [] {
     GE_REGISTER(Toggle, "ge.Toggle")
-        .Base<Selectable>("ge.Selectable")
+        .Base<Selectable>()
         .Field("isOn", &Toggle::isOn_)
         .Field("toggleTransition", &Toggle::toggleTransition_)
         .Field("graphic", &Toggle::graphic_)

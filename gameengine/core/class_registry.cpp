@@ -1,5 +1,11 @@
 #include "gameengine/core/class_registry.h"
 
+#include <cxxabi.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+
 #include "gameengine/core/errors.h"
 
 namespace ge {
@@ -14,6 +20,7 @@ ClassInfo& ClassRegistry::Add(ClassInfo info) {
         throw DuplicateKeyException(info.fullName);
     auto owned = std::make_unique<ClassInfo>(std::move(info));
     ClassInfo* raw = owned.get();
+    raw->registry = this;
     byType_[raw->type] = raw;
     byName_.emplace(raw->fullName, std::move(owned));
     return *raw;
@@ -52,13 +59,77 @@ std::vector<const ClassInfo*> ClassRegistry::DerivedFrom(std::string_view baseNa
     return out;
 }
 
+std::vector<const ClassInfo*> ClassRegistry::All() const {
+    std::vector<const ClassInfo*> out;
+    for (auto& [name, info] : byName_)
+        out.push_back(info.get());
+    return out;
+}
+
+namespace {
+
+std::string TypeName(std::type_index type) {
+    int status = 0;
+    char* text = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    std::string out = status == 0 && text ? text : type.name();
+    std::free(text);
+    return out;
+}
+
+// Every registered class reachable from c through declared bases, c included.
+void Reachable(const ClassInfo& c, std::set<const ClassInfo*>& out) {
+    if (!out.insert(&c).second)
+        return;
+    for (const ClassInfo* b : c.Bases())
+        Reachable(*b, out);
+}
+
+}  // namespace
+
+std::vector<std::string> ClassRegistry::CheckBases() const {
+    std::vector<std::string> faults;
+    for (auto& [name, info] : byName_) {
+        for (std::type_index b : info->baseTypes) {
+            if (!Find(b))
+                faults.push_back(name + ": base " + TypeName(b) + " is not registered");
+        }
+        if (!info->throwPointer)
+            continue;
+        std::set<const ClassInfo*> reachable;
+        Reachable(*info, reachable);
+        std::vector<const ClassInfo*> missing;
+        for (auto& [otherName, other] : byName_) {
+            if (!reachable.count(other.get()) && other->catchesPointerFrom &&
+                other->catchesPointerFrom(info->throwPointer))
+                missing.push_back(other.get());
+        }
+        // Only the nearest: declaring it brings in the ones above it.
+        for (const ClassInfo* m : missing) {
+            bool above = std::any_of(missing.begin(), missing.end(), [&](const ClassInfo* n) {
+                return n != m && n->throwPointer && m->catchesPointerFrom(n->throwPointer);
+            });
+            if (!above)
+                faults.push_back(name + ": derives from registered " + m->fullName +
+                                 " but does not declare it as a base");
+        }
+    }
+    return faults;
+}
+
+std::vector<const ClassInfo*> ClassInfo::Bases() const {
+    std::vector<const ClassInfo*> out;
+    for (std::type_index b : baseTypes) {
+        if (const ClassInfo* base = registry ? registry->Find(b) : nullptr)
+            out.push_back(base);
+    }
+    return out;
+}
+
 std::vector<const FieldInfo*> ClassInfo::AllFields() const {
     std::vector<const FieldInfo*> out;
-    for (auto& b : bases) {
-        if (const ClassInfo* base = ClassRegistry::Instance().Find(b)) {
-            for (const FieldInfo* f : base->AllFields())
-                out.push_back(f);
-        }
+    for (const ClassInfo* base : Bases()) {
+        for (const FieldInfo* f : base->AllFields())
+            out.push_back(f);
     }
     for (auto& f : fields)
         out.push_back(&f);
@@ -70,11 +141,9 @@ const FieldInfo* ClassInfo::FindField(std::string_view name) const {
         if (f.name == name)
             return &f;
     }
-    for (auto& b : bases) {
-        if (const ClassInfo* base = ClassRegistry::Instance().Find(b)) {
-            if (const FieldInfo* f = base->FindField(name))
-                return f;
-        }
+    for (const ClassInfo* base : Bases()) {
+        if (const FieldInfo* f = base->FindField(name))
+            return f;
     }
     return nullptr;
 }
@@ -82,14 +151,13 @@ const FieldInfo* ClassInfo::FindField(std::string_view name) const {
 bool ClassInfo::DerivesFrom(std::string_view name) const {
     if (fullName == name || simpleName == name)
         return true;
-    for (auto& b : bases) {
-        if (b == name)
+    for (auto& i : implements) {
+        auto dot = i.rfind('.');
+        if (i == name || std::string_view(i).substr(dot == std::string::npos ? 0 : dot + 1) == name)
             return true;
-        auto dot = b.rfind('.');
-        if (std::string_view(b).substr(dot == std::string::npos ? 0 : dot + 1) == name)
-            return true;
-        if (const ClassInfo* base = ClassRegistry::Instance().Find(b);
-            base && base->DerivesFrom(name))
+    }
+    for (const ClassInfo* base : Bases()) {
+        if (base->DerivesFrom(name))
             return true;
     }
     return false;

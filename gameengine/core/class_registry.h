@@ -6,6 +6,12 @@
 // Instantiate copies.
 //
 //   GE_REGISTER(Enter, "RareDaros.Quillory.Enter").Field("m_sceneName", &Enter::m_sceneName);
+//   GE_REGISTER(Button, "ge.Button").Base<Selectable>();
+//
+// A registered base is named by its C++ type, never by text, so it cannot be
+// misspelt; it is looked up when read, so registration order does not
+// matter. CheckBases finds a base type nobody registered and a registered
+// C++ base that a class forgot to declare (tests run it over every library).
 //
 // Filled during static initialisation, read-only afterwards: safe to read
 // from any thread.
@@ -23,6 +29,8 @@
 
 namespace ge {
 
+class ClassRegistry;
+
 struct ClassInfo {
     std::string fullName;
     std::string simpleName;
@@ -35,9 +43,21 @@ struct ClassInfo {
     std::function<bool(const Object&)> isInstance;
     // Its own fields; AllFields adds those of registered bases.
     std::vector<FieldInfo> fields;
-    // Full names of the direct bases and interfaces.
-    std::vector<std::string> bases;
+    // The direct registered bases, by C++ type.
+    std::vector<std::type_index> baseTypes;
+    // Full names of interfaces and bases that have no registration.
+    std::vector<std::string> implements;
+    // The registry it belongs to; its bases are looked up there.
+    const ClassRegistry* registry = nullptr;
+    // Tell, without an instance, whether a pointer to this class converts to
+    // a pointer to another: throwPointer throws a null pointer of this class,
+    // catchesPointerFrom runs a thrower and says whether a handler for this
+    // class's pointer caught it. Only CheckBases uses them.
+    void (*throwPointer)() = nullptr;
+    bool (*catchesPointerFrom)(void (*thrower)()) = nullptr;
 
+    // The registered bases found in its registry (unregistered ones left out).
+    std::vector<const ClassInfo*> Bases() const;
     // Base fields first, then its own.
     std::vector<const FieldInfo*> AllFields() const;
     const FieldInfo* FindField(std::string_view name) const;
@@ -62,6 +82,13 @@ public:
     // Classes deriving from a base or interface (by full or simple name), in
     // name order.
     std::vector<const ClassInfo*> DerivedFrom(std::string_view baseName) const;
+    // Every class, in name order.
+    std::vector<const ClassInfo*> All() const;
+    // What is wrong with the declared bases, one line per fault naming the
+    // class: a base type that is not registered, and a registered class that
+    // is a C++ base of a class but not reachable through its declared bases
+    // (its fields would be lost). Empty when all is well.
+    std::vector<std::string> CheckBases() const;
 
     ClassInfo& Add(ClassInfo info);
 
@@ -70,26 +97,42 @@ private:
     std::map<std::type_index, ClassInfo*> byType_;
 };
 
+// A class's description from its C++ type: what can make it, what tells
+// its instances, and the probes CheckBases uses.
+template <class T>
+ClassInfo DescribeClass(std::string fullName) {
+    ClassInfo info;
+    info.fullName = std::move(fullName);
+    auto dot = info.fullName.rfind('.');
+    info.simpleName = dot == std::string::npos ? info.fullName : info.fullName.substr(dot + 1);
+    info.type = typeid(T);
+    if constexpr (std::is_base_of_v<Object, T>) {
+        info.isComponent = std::is_base_of_v<Component, T>;
+        if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>) {
+            info.createObject = [] { return std::unique_ptr<Object>(new T()); };
+        }
+        info.isInstance = [](const Object& o) { return dynamic_cast<const T*>(&o) != nullptr; };
+    } else if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>) {
+        info.createPlain = [] { return std::static_pointer_cast<void>(std::make_shared<T>()); };
+    }
+    info.throwPointer = [] { throw static_cast<T*>(nullptr); };
+    info.catchesPointerFrom = [](void (*thrower)()) {
+        try {
+            thrower();
+        } catch (T*) {
+            return true;
+        } catch (...) {
+        }
+        return false;
+    };
+    return info;
+}
+
 template <class T>
 class ClassBuilder {
 public:
-    explicit ClassBuilder(std::string fullName) {
-        ClassInfo info;
-        info.fullName = std::move(fullName);
-        auto dot = info.fullName.rfind('.');
-        info.simpleName = dot == std::string::npos ? info.fullName : info.fullName.substr(dot + 1);
-        info.type = typeid(T);
-        if constexpr (std::is_base_of_v<Object, T>) {
-            info.isComponent = std::is_base_of_v<Component, T>;
-            if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>) {
-                info.createObject = [] { return std::unique_ptr<Object>(new T()); };
-            }
-            info.isInstance = [](const Object& o) { return dynamic_cast<const T*>(&o) != nullptr; };
-        } else if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>) {
-            info.createPlain = [] { return std::static_pointer_cast<void>(std::make_shared<T>()); };
-        }
-        info_ = &ClassRegistry::Instance().Add(std::move(info));
-    }
+    explicit ClassBuilder(std::string fullName, ClassRegistry& registry = ClassRegistry::Instance())
+        : info_(&registry.Add(DescribeClass<T>(std::move(fullName)))) {}
 
     template <class C, class V>
     ClassBuilder Field(std::string name, V C::*member) const {
@@ -98,16 +141,15 @@ public:
         return *this;
     }
     // A registered base: its fields and bases count as this class's too.
-    // Resolved when read, so registration order does not matter.
     template <class B>
-    ClassBuilder Base(std::string baseFullName) const {
-        static_assert(std::is_base_of_v<B, T>);
-        info_->bases.push_back(std::move(baseFullName));
+    ClassBuilder Base() const {
+        static_assert(std::is_base_of_v<B, T> && !std::is_same_v<B, T>);
+        info_->baseTypes.push_back(typeid(B));
         return *this;
     }
     // Names an interface or base that has no registration of its own.
     ClassBuilder Implements(std::string fullName) const {
-        info_->bases.push_back(std::move(fullName));
+        info_->implements.push_back(std::move(fullName));
         return *this;
     }
 

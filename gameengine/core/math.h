@@ -218,6 +218,12 @@ struct Rect {
     bool Contains(Vector2 p) const {
         return p.x >= x && p.x < x + width && p.y >= y && p.y < y + height;
     }
+    // The part both cover; zero width or height where they do not meet.
+    static Rect Overlap(const Rect& a, const Rect& b) {
+        float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+        float x1 = std::min(a.xMax(), b.xMax()), y1 = std::min(a.yMax(), b.yMax());
+        return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+    }
     friend bool operator==(const Rect&, const Rect&) = default;
 };
 

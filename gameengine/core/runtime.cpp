@@ -18,7 +18,6 @@
 #include "gameengine/core/scene.h"
 #include "gameengine/core/scene_loader.h"
 #include "gameengine/core/worker_pool.h"
-#include "gameengine/prefs/preference_store.h"
 
 namespace ge {
 namespace {
@@ -97,7 +96,6 @@ Runtime::~Runtime() {
     routines_.reset();
     while (!services_.empty())
         services_.pop_back();
-    prefs_.reset();
     current = previous_;
 }
 
@@ -544,12 +542,6 @@ void Runtime::SwitchScene(std::unique_ptr<Scene> next) {
 }
 
 // ---- services
-
-PreferenceStore& Runtime::prefs() {
-    if (!prefs_)
-        prefs_ = std::make_unique<PreferenceStore>(persistentDataPath_ / "prefs.sqlite3");
-    return *prefs_;
-}
 
 const std::string& Runtime::deviceUniqueIdentifier() {
     if (!deviceId_.empty())

@@ -30,7 +30,6 @@ class Behaviour;
 class Component;
 class GameObject;
 class Scene;
-class PreferenceStore;
 class RoutineScheduler;
 class WorkerPool;
 
@@ -208,7 +207,6 @@ public:
     void DestroyImmediate(Object* object);
 
     // ---- services
-    PreferenceStore& prefs();
     RoutineScheduler& routines() { return *routines_; }
     const std::string& deviceUniqueIdentifier();
     // From the locale ($LC_ALL, $LC_MESSAGES, $LANG); English for C/POSIX.
@@ -305,7 +303,6 @@ private:
 
     std::unique_ptr<WorkerPool> workers_;
     std::unique_ptr<RoutineScheduler> routines_;
-    std::unique_ptr<PreferenceStore> prefs_;
     std::string deviceId_;
     struct ServiceSlot {
         std::type_index type;

@@ -11,6 +11,7 @@
 #include "gameengine/core/log.h"
 #include "gameengine/core/runtime.h"
 #include "gameengine/core/scene.h"
+#include "gameengine/core/xml.h"
 
 namespace ge {
 namespace {
@@ -25,20 +26,6 @@ struct TextScope {
     ~TextScope() { currentText = saved; }
 };
 
-// 1-based line and column of a byte offset.
-std::pair<int, int> LineOf(std::string_view text, size_t offset) {
-    offset = std::min(offset, text.size());
-    int line = 1;
-    size_t lineStart = 0;
-    for (size_t i = 0; i < offset; ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            lineStart = i + 1;
-        }
-    }
-    return {line, static_cast<int>(offset - lineStart) + 1};
-}
-
 // Rethrows a content error raised while reading `node` with its line:
 // "file: what" becomes "file:12: what". Errors already placed pass as they are.
 [[noreturn]] void RethrowAt(const ContentException& e, const pugi::xml_node& node,
@@ -48,19 +35,9 @@ std::pair<int, int> LineOf(std::string_view text, size_t offset) {
     ptrdiff_t offset = node.offset_debug();
     if (currentText.empty() || offset < 0 || msg.rfind(prefix, 0) != 0)
         throw;
-    int line = LineOf(currentText, static_cast<size_t>(offset)).first;
+    int line = LineAndColumn(currentText, static_cast<size_t>(offset)).first;
     throw ContentException(ctx.source() + ":" + std::to_string(line) + ": " +
                            msg.substr(prefix.size()));
-}
-
-void ParseDocument(pugi::xml_document& doc, std::string_view text, const std::string& source) {
-    auto res = doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
-    if (!res) {
-        auto [line, col] = LineOf(text, static_cast<size_t>(std::max<ptrdiff_t>(0, res.offset)));
-        throw ContentException(source + ":" + std::to_string(line) + ":" + std::to_string(col) +
-                               ": XML error at byte " + std::to_string(res.offset) + ": " +
-                               res.description());
-    }
 }
 
 void ReadTransform(const pugi::xml_node& n, Transform& t, LoadContext& ctx) {
@@ -110,9 +87,7 @@ void BuildElement(const pugi::xml_node& child, GameObject& node, const std::stri
 
 std::unique_ptr<Scene> BuildScene(Runtime& rt, const std::string& name,
                                   const pugi::xml_document& doc, const std::string& source) {
-    auto root = doc.child("scene");
-    if (!root)
-        throw ContentException(source + ": the root element is not <scene>");
+    auto root = doc.document_element();
     auto scene = std::make_unique<Scene>(rt, name, false);
     for (auto node : root.children("node")) {
         LoadContext ctx(source);
@@ -218,7 +193,7 @@ std::unique_ptr<Scene> SceneLoader::Load(Runtime& rt, const std::string& name) {
     const auto path = SceneFileOrThrow(rt, name);
     std::string text = ReadFileLimited(path);
     pugi::xml_document doc;
-    ParseDocument(doc, text, path.string());
+    ParseXml(doc, text, path.string(), "scene");
     TextScope scope(text);
     return BuildScene(rt, name, doc, path.string());
 }
@@ -234,7 +209,7 @@ void SceneLoader::LoadAsync(Runtime& rt, const std::string& name,
         std::string error;
         try {
             *text = ReadFileLimited(path);
-            ParseDocument(*doc, *text, path.string());
+            ParseXml(*doc, *text, path.string(), "scene");
         } catch (const std::exception& e) {
             error = e.what();
         }
@@ -256,10 +231,7 @@ void SceneLoader::LoadAsync(Runtime& rt, const std::string& name,
 GameObject* SceneLoader::LoadTemplateText(Runtime& rt, std::string_view text,
                                           const std::string& sourceName) {
     pugi::xml_document doc;
-    ParseDocument(doc, text, sourceName);
-    auto node = doc.child("node");
-    if (!node)
-        throw ContentException(sourceName + ": the root element is not <node>");
+    auto node = ParseXml(doc, text, sourceName, "node");
     TextScope scope(text);
     LoadContext ctx(sourceName);
     GameObject* root = nullptr;

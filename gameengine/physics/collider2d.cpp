@@ -82,8 +82,8 @@ GE_REGISTER(ge::Collider2D, "ge.Collider2D")
     .Field("offset", Access::offset)
     .Field("isTrigger", Access::isTrigger);
 GE_REGISTER(ge::CircleCollider2D, "ge.CircleCollider2D")
-    .Base<ge::Collider2D>("ge.Collider2D")
+    .Base<ge::Collider2D>()
     .Field("radius", Access::radius);
 GE_REGISTER(ge::BoxCollider2D, "ge.BoxCollider2D")
-    .Base<ge::Collider2D>("ge.Collider2D")
+    .Base<ge::Collider2D>()
     .Field("size", Access::size);

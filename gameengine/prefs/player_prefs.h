@@ -1,7 +1,9 @@
 #pragma once
 // The static facade over the current runtime's preference store (a SQLite
-// file in the persistent data folder). Main thread only.
+// file in the persistent data folder). The store is a service of the
+// runtime, so the core knows nothing of preferences. Main thread only.
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -32,7 +34,19 @@ public:
     static void Save() { Store().Save(); }
 
 private:
-    static PreferenceStore& Store() { return Runtime::Require().prefs(); }
+    // The current runtime's store, opened on first use in its persistent
+    // data folder and closed with the runtime's services.
+    struct Slot {
+        std::unique_ptr<PreferenceStore> store;
+    };
+    static PreferenceStore& Store() {
+        Runtime& rt = Runtime::Require();
+        Slot& slot = rt.Service<Slot>();
+        if (!slot.store)
+            slot.store =
+                std::make_unique<PreferenceStore>(rt.persistentDataPath() / "prefs.sqlite3");
+        return *slot.store;
+    }
 };
 
 }  // namespace ge

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "gameengine/assets/properties.h"
-#include "gameengine/canvas/canvas_system.h"
 #include "gameengine/core/game_object.h"
 #include "gameengine/core/runtime.h"
+#include "gameengine/render/draw_order.h"
 
 namespace ge {
 namespace {

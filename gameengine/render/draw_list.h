@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "gameengine/canvas/graphic.h"
 #include "gameengine/core/math.h"
 #include "gameengine/render/render_system.h"
+#include "gameengine/render/vertex_helper.h"
 
 namespace ge {
 

@@ -26,13 +26,13 @@
 #include <vector>
 
 #include "gameengine/core/math.h"
+#include "gameengine/render/text_anchor.h"
 
 typedef struct _TTF_Font TTF_Font;
 
 namespace ge {
 
 class Texture;
-enum class TextAnchor;
 
 struct Glyph {
     bool present = false;  // false: neither the font nor its fallback has it

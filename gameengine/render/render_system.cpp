@@ -8,10 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "gameengine/canvas/canvas.h"
-#include "gameengine/canvas/canvas_group.h"
-#include "gameengine/canvas/canvas_system.h"
-#include "gameengine/canvas/graphic.h"
+#include "gameengine/core/component_kinds.h"
 #include "gameengine/core/errors.h"
 #include "gameengine/core/game_object.h"
 #include "gameengine/core/log.h"
@@ -19,6 +16,8 @@
 #include "gameengine/core/scene.h"
 #include "gameengine/render/camera.h"
 #include "gameengine/render/draw_list.h"
+#include "gameengine/render/draw_order.h"
+#include "gameengine/render/frame_layer.h"
 #include "gameengine/render/renderer.h"
 #include "gameengine/render/sorting_layer.h"
 #include "gameengine/render/text_mesh.h"
@@ -93,8 +92,27 @@ struct WorldItem {
     int layerValue;
     int order;
     int hierarchy;
-    Renderer* renderer;        // sprite or mesh renderer
-    const CanvasBatch* batch;  // or a canvas
+    Renderer* renderer;     // sprite or mesh renderer
+    const FrameItem* item;  // or an item of a frame layer
+};
+
+// Meshes of frame layers into the draw list, through the current view.
+class LayerSink final : public MeshSink {
+public:
+    LayerSink(DrawList& list, RenderStats& stats) : list_(list), stats_(stats) {}
+    Matrix4x4 view;
+    void Add(const VertexHelper& mesh, const Matrix4x4& localToWorld, Color tint, Texture* texture,
+             const Rect& clip) override {
+        if (list_.AddMesh(mesh, view * localToWorld, tint, texture, clip))
+            ++stats_.graphicsDrawn;
+        else
+            ++stats_.graphicsCulled;
+    }
+    void Culled() override { ++stats_.graphicsCulled; }
+
+private:
+    DrawList& list_;
+    RenderStats& stats_;
 };
 
 class FrameDrawer {
@@ -105,10 +123,11 @@ public:
     void Run() {
         list_.ClearAll({0, 0, 0, 255});
 
-        CanvasSystem& cs = CanvasSystem::Of(rt_);
-        cs.PerformUpdate();
-        clipCache_.assign(cs.clips().size(), Rect{});
-        clipDone_.assign(cs.clips().size(), 0);
+        std::vector<FrameItem> layerItems;
+        for (FrameLayer* layer : rt_.Service<FrameLayers>().all()) {
+            layer->PrepareFrame();
+            layer->Items(layerItems);
+        }
         CollectRenderers();
 
         full_ = {0, 0, static_cast<float>(rs_.width()), static_cast<float>(rs_.height())};
@@ -127,7 +146,7 @@ public:
                 if ((cam->cullingMask() >> layer) & 1)
                     items.push_back(it);
             }
-            for (const CanvasBatch& b : cs.batches()) {
+            for (const FrameItem& b : layerItems) {
                 if (b.camera == cam)
                     items.push_back(
                         {b.sortingLayerValue, b.sortingOrder, b.hierarchyIndex, nullptr, &b});
@@ -141,17 +160,18 @@ public:
                                  return a.hierarchy < b.hierarchy;
                              });
             Matrix4x4 view = TargetFromWorld(cam, rs_.height());
+            sink_.view = view;
             for (const WorldItem& it : items) {
-                if (it.batch)
-                    DrawBatch(*it.batch, cam, view, viewport);
+                if (it.item)
+                    it.item->layer->Draw(it.item->index, cam, viewport, sink_);
                 else
                     DrawRenderer(*it.renderer, *cam, view, viewport);
             }
         }
-        Matrix4x4 overlay = TargetFromWorld(nullptr, rs_.height());
-        for (const CanvasBatch& b : cs.batches()) {
+        sink_.view = TargetFromWorld(nullptr, rs_.height());
+        for (const FrameItem& b : layerItems) {
             if (!b.camera)
-                DrawBatch(b, nullptr, overlay, full_);
+                b.layer->Draw(b.index, nullptr, full_, sink_);
         }
         list_.Flush();
     }
@@ -164,7 +184,7 @@ private:
                 return;
             int mine = index++;
             for (auto& c : g.components()) {
-                if (!(UiKinds(*c) & kUiRenderer) || !c->alive())
+                if (!ComponentKinds<Renderer>(*c) || !c->alive())
                     continue;
                 auto* rr = static_cast<Renderer*>(c.get());
                 rr->SetVisible(false);
@@ -179,72 +199,6 @@ private:
         for (Scene* s : {&rt_.activeScene(), &rt_.dontDestroyScene()}) {
             for (GameObject* root : s->GetRootGameObjects())
                 visit(visit, *root);
-        }
-    }
-
-    Rect ClipRect(int index, const Camera* cam) {
-        if (index < 0)
-            return {-1e9f, -1e9f, 2e9f, 2e9f};
-        if (clipDone_[index])
-            return clipCache_[index];
-        const ClipNode& n = CanvasSystem::Of(rt_).clips()[index];
-        Rect local = n.rect->rect();
-        local = {local.x + n.padding.x, local.y + n.padding.y,
-                 local.width - n.padding.x - n.padding.z, local.height - n.padding.y - n.padding.w};
-        const Matrix4x4& m = n.rect->localToWorldMatrix();
-        float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
-        Vector3 corners[4] = {{local.xMin(), local.yMin(), 0},
-                              {local.xMin(), local.yMax(), 0},
-                              {local.xMax(), local.yMax(), 0},
-                              {local.xMax(), local.yMin(), 0}};
-        for (auto& c : corners) {
-            Vector2 s = RectTransformUtility::WorldToScreenPoint(cam, m.MultiplyPoint(c));
-            x0 = std::min(x0, s.x);
-            y0 = std::min(y0, s.y);
-            x1 = std::max(x1, s.x);
-            y1 = std::max(y1, s.y);
-        }
-        Rect r = Intersect({x0, y0, x1 - x0, y1 - y0}, ClipRect(n.parent, cam));
-        clipCache_[index] = r;
-        clipDone_[index] = 1;
-        return r;
-    }
-
-    float GroupAlpha(int index) {
-        float a = 1;
-        const auto& groups = CanvasSystem::Of(rt_).groups();
-        for (int i = index; i >= 0; i = groups[i].parent)
-            a *= groups[i].group->alpha();
-        return a;
-    }
-
-    void DrawBatch(const CanvasBatch& b, const Camera* cam, const Matrix4x4& view,
-                   const Rect& viewport) {
-        for (const DrawEntry& e : b.entries) {
-            if (!e.visible)
-                continue;
-            float alpha = GroupAlpha(e.group);
-            if (alpha <= 0)
-                continue;
-            Rect clip = Intersect(ClipRect(e.clip, cam), viewport);
-            if (clip.width <= 0 || clip.height <= 0) {
-                ++stats_.graphicsCulled;
-                continue;
-            }
-            Graphic& g = *e.graphic;
-            g.Rebuild();
-            const VertexHelper& mesh = g.mesh();
-            if (mesh.currentIndexCount() == 0)
-                continue;
-            Color tint = g.canvasRendererColor();
-            Color mat = g.material()->color();
-            tint = {tint.r * mat.r, tint.g * mat.g, tint.b * mat.b, tint.a * mat.a * alpha};
-            Matrix4x4 m = view * g.transform()->localToWorldMatrix();
-            auto tex = g.mainTexture();
-            if (list_.AddMesh(mesh, m, tint, tex.get(), clip))
-                ++stats_.graphicsDrawn;
-            else
-                ++stats_.graphicsCulled;
         }
     }
 
@@ -302,10 +256,9 @@ private:
     Runtime& rt_;
     RenderStats& stats_;
     DrawList list_;
+    LayerSink sink_{list_, stats_};
     Rect full_;
     std::vector<WorldItem> renderers_;
-    std::vector<Rect> clipCache_;
-    std::vector<char> clipDone_;
     VertexHelper quad_;
 };
 

@@ -50,7 +50,7 @@ GE_PROPERTIES(ge::Renderer, "ge.Renderer")
                          &ge::Renderer::SetMaterialColor);
 
 GE_PROPERTIES(ge::SpriteRenderer, "ge.SpriteRenderer")
-    .Base<ge::Renderer>("ge.Renderer")
+    .Base<ge::Renderer>()
     .Field(ge::AssetField<ge::SpriteRenderer>("sprite", &ge::ResolveSprite,
                                               &ge::SpriteRenderer::sprite,
                                               &ge::SpriteRenderer::SetSprite))
@@ -58,4 +58,4 @@ GE_PROPERTIES(ge::SpriteRenderer, "ge.SpriteRenderer")
     .Property<bool>("flipX", &ge::SpriteRenderer::flipX, &ge::SpriteRenderer::SetFlipX)
     .Property<bool>("flipY", &ge::SpriteRenderer::flipY, &ge::SpriteRenderer::SetFlipY);
 
-GE_PROPERTIES(ge::MeshRenderer, "ge.MeshRenderer").Base<ge::Renderer>("ge.Renderer");
+GE_PROPERTIES(ge::MeshRenderer, "ge.MeshRenderer").Base<ge::Renderer>();

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "gameengine/assets/properties.h"
-#include "gameengine/canvas/layout.h"
 #include "gameengine/core/game_object.h"
 #include "gameengine/render/font.h"
 #include "gameengine/render/renderer.h"

@@ -11,16 +11,15 @@
 #include <memory>
 #include <string>
 
-#include "gameengine/canvas/graphic.h"
-
 #include "gameengine/core/component.h"
 #include "gameengine/core/math.h"
+#include "gameengine/render/text_anchor.h"
+#include "gameengine/render/vertex_helper.h"
 
 namespace ge {
 
 class Font;
 class Texture;
-enum class TextAnchor;
 
 enum class TextAlignment { Left = 0, Center = 1, Right = 2 };
 

@@ -12,7 +12,9 @@
 #include "gameengine/assets/resources.h"
 #include "gameengine/core/errors.h"
 #include "gameengine/core/field.h"
+#include "gameengine/core/file_io.h"
 #include "gameengine/core/log.h"
+#include "gameengine/core/xml.h"
 
 namespace ge {
 
@@ -88,10 +90,7 @@ SpriteMeta ReadMeta(const std::filesystem::path& png) {
     if (!std::filesystem::is_regular_file(file, ec))
         return meta;
     pugi::xml_document doc;
-    auto res = doc.load_file(file.c_str());
-    auto node = doc.child("sprite");
-    if (!res || !node)
-        throw ContentException(file.string() + ": not a <sprite> file");
+    auto node = ParseXml(doc, ReadFileLimited(file), file.string(), "sprite");
     float f[4];
     int c;
     if (auto a = node.attribute("pivot")) {

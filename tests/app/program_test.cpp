@@ -187,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "no app started the modules"},
         BrokenCase{"ValuesEmpty",
                    [](const fs::path& d) { Write(d / "Resources/AppMeta/values.xml", ""); },
-                   "values: not XML"},
+                   "values:1:"},
         BrokenCase{"ValuesMissing",
                    [](const fs::path& d) { Remove(d / "Resources/AppMeta/values.xml"); },
                    "no resource 'AppMeta/values'"},
@@ -195,16 +195,16 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const fs::path& d) {
                        Write(d / "Resources/AppMeta/values.xml", "<values><value key=");
                    },
-                   "values: not XML"},
+                   "values:1:"},
         BrokenCase{"PluginsEmpty",
                    [](const fs::path& d) { Write(d / "Resources/plugins.xml", ""); },
-                   "plugins: not XML"},
+                   "plugins:1:"},
         BrokenCase{"PluginsMissing", [](const fs::path& d) { Remove(d / "Resources/plugins.xml"); },
                    "plugins.xml is not exists!"},
         BrokenCase{
             "PluginsUnparsable",
             [](const fs::path& d) { Write(d / "Resources/plugins.xml", "<plugins><plugin"); },
-            "plugins: not XML"},
+            "plugins:1:"},
         BrokenCase{"PluginsWithoutModuleSystem",
                    [](const fs::path& d) { Write(d / "Resources/plugins.xml", "<plugins/>"); },
                    "no module system among the plug-ins"},

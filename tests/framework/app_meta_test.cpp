@@ -53,7 +53,8 @@ TEST_F(Meta, BadAssetsAreNamedAndGiveNoAsset) {
                        "<asset type=\"PirnEngine.AppMeta\"><field "
                        "name=\"m_valueMetasAsset\">No/Such</field></asset>");
     world.WriteContent("Resources/Other.asset.xml", "<asset type=\"PirnEngine.Engine\"/>");
-    for (const char* path : {"Unknown", "Missing", "Other"}) {
+    world.WriteContent("Resources/Cut.asset.xml", "<asset type=\"PirnEngine.AppMeta\">");
+    for (const char* path : {"Unknown", "Missing", "Other", "Cut"}) {
         SCOPED_TRACE(path);
         world.log().Clear();
         EXPECT_FALSE(ge::Resources::Load<AppMeta>(path));

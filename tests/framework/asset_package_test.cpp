@@ -22,7 +22,7 @@ class Fruit : public ge::Object {};
 class Apple : public Fruit {};
 
 GE_REGISTER(Fruit, "Tests.Packages.Fruit");
-GE_REGISTER(Apple, "Tests.Packages.Apple").Base<Fruit>("Tests.Packages.Fruit");
+GE_REGISTER(Apple, "Tests.Packages.Apple").Base<Fruit>();
 
 }  // namespace fwtest
 

@@ -197,6 +197,37 @@ TEST(EngineStartUp, ManagersText) {
     }
 }
 
+TEST(EngineStartUp, AConfigurationTextThatIsNotXmlIsNamedWithItsLine) {
+    struct Case {
+        const char* name;
+        EngineSetup setup;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"managers",
+         {.managersXml = "<managers>\n  <manager type=\"a\">\n</managers>"},
+         "managers:3:3: XML error"},
+        {"plugins",
+         {.pluginsXml = "<plugins><plugin", .loadPlugins = true},
+         "plugins:1:16: XML error"},
+        {"module list",
+         {.pluginsXml = kAllPlugins,
+          .modulesXml = "<modules>\n<module/>\n<module",
+          .loadPlugins = true,
+          .startModules = true},
+         "modules:3:7: XML error"},
+        {"values",
+         {.valuesXml = "<values>\n<value key=\"k\" value=\"v\">\n"},
+         "values:2:26: XML error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineWorld w(c.setup);
+        w.Start();
+        EXPECT_TRUE(w.world.log().Contains(c.logged)) << c.logged;
+    }
+}
+
 TEST(EngineStartUp, AFixedManagerListedInTheTextIsTheOneInItsSlot) {
     EngineWorld w({.managersXml = "<managers><manager type=\"PirnEngine.ResManager\" "
                                   "params=\"x\"/></managers>"});

@@ -208,7 +208,7 @@ TEST_F(LevelDataTest, BadTextsAndMissingFilesGiveErrorsNamingTheLevel) {
             try {
                 LevelData::Parse(9, "<person><guanqiaTable>");
             } catch (const ge::ContentException& e) {
-                EXPECT_NE(std::string(e.what()).find("LevelData/guanqiaTable_9: not XML"),
+                EXPECT_NE(std::string(e.what()).find("LevelData/guanqiaTable_9:1:22: XML error"),
                           std::string::npos);
                 throw;
             }

@@ -7,6 +7,7 @@
 #include "gameengine/anim/animation_clip.h"
 #include "gameengine/anim/animator.h"
 #include "gameengine/assets/resources.h"
+#include "gameengine/canvas/button.h"
 #include "gameengine/canvas/canvas_group.h"
 #include "gameengine/canvas/image.h"
 #include "gameengine/core/api.h"
@@ -106,7 +107,7 @@ TEST(AnimClip, BadContentNamesFileAndLine) {
         const char* message;
     };
     const Case cases[] = {
-        {"<clip", "Bad.anim.xml:1: XML error"},
+        {"<clip", "Bad.anim.xml:1:5: XML error"},
         {"<animation/>", "root element is <animation>"},
         {"<clip>\n\n  <track property=\"colour\"><key time=\"0\" value=\"1\"/></track></clip>",
          "Bad.anim.xml:3: unknown track property 'colour'"},
@@ -177,6 +178,32 @@ TEST_F(AnimTest, EventsFireInTheFrameThatReachesThem) {
         EXPECT_EQ(animator->finished(), !c.loop);
         DestroyImmediate(node);
     }
+}
+
+TEST_F(AnimTest, AControlsAnimationTransitionPlaysTheStatesTheAnimatorHas) {
+    Make(R"(<controller default="Idle">
+  <state name="Idle"><clip length="1"/></state>
+  <state name="Normal"><clip length="1"/></state>
+  <state name="Disabled"><clip length="1"/></state>
+</controller>)");
+    auto* button = node->AddComponent<Button>();
+    button->SetTransition(Selectable::Transition::Animation);
+    EXPECT_EQ(animator->currentStateName(), "Normal");
+    button->SetInteractable(false);
+    EXPECT_EQ(animator->currentStateName(), "Disabled");
+    // A state the animator lacks is left alone, without a warning.
+    AnimationTriggers triggers;
+    triggers.normalTrigger = "Calm";
+    button->SetAnimationTriggers(triggers);
+    button->SetInteractable(true);
+    EXPECT_EQ(animator->currentStateName(), "Disabled");
+    EXPECT_FALSE(world.log().Contains("Calm"));
+    // A disabled animator is not played.
+    button->SetAnimationTriggers({});
+    animator->SetEnabled(false);
+    button->SetInteractable(false);
+    button->SetInteractable(true);
+    EXPECT_EQ(animator->currentStateName(), "Disabled");
 }
 
 TEST_F(AnimTest, PoseFollowsTheClipAndHoldsAtTheEnd) {

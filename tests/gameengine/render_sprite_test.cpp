@@ -1,19 +1,50 @@
 // Sprite drawing: one draw order with canvases, tint, flips, and the full 3D
 // transform, checked against computed pixels and a reference image.
 
+#include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include "gameengine/assets/resources.h"
 #include "gameengine/canvas/canvas.h"
 #include "gameengine/canvas/image.h"
 #include "gameengine/core/api.h"
 #include "gameengine/render/renderer.h"
 #include "gameengine/render/sorting_layer.h"
+#include "gameengine/render/texture.h"
+#include "gameengine/testing/testing.h"
 #include "render_fixture.h"
 
 namespace ge {
 namespace {
 
 using rendertest::RenderWorld;
+
+TEST(SpriteFiles, ABadSpriteFileIsNamedAndGivesNoSprite) {
+    struct Case {
+        const char* text;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"<sprite pivot=\"0 0\"",
+         "Textures/frame.sprite.xml:1:19: XML error: Error parsing start element tag"},
+        {"<sprites/>", "Textures/frame.sprite.xml: the root element is <sprites>, not <sprite>"},
+        {"<sprite pivot=\"0\"/>", "Textures/frame.sprite.xml: pivot is not 'x y'"},
+    };
+    testing::World world;
+    auto dir = world.contentDir() / "Resources/Textures";
+    std::filesystem::create_directories(dir);
+    ASSERT_EQ(
+        IMG_SavePNG(Texture::Create(2, 2, Color::white())->surface(), (dir / "frame.png").c_str()),
+        0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        world.WriteContent("Resources/Textures/frame.sprite.xml", c.text);
+        world.log().Clear();
+        EXPECT_FALSE(Resources::Load<Sprite>("Textures/frame"));
+        EXPECT_TRUE(world.log().Contains(c.logged)) << c.logged;
+        Resources::UnloadUnusedAssets();
+    }
+}
 
 class RenderSprites : public ::testing::Test {
 protected:

@@ -164,6 +164,15 @@ TEST_F(UiManagerLoading, PathListErrors) {
     } catch (const ge::SystemException& e) {
         EXPECT_EQ(e.message(), "Widget: config is not exists!");
     }
+    // A list that is not XML is named, with the line and column.
+    try {
+        InitPaths("<prefab name=\"A\">\n");
+        FAIL();
+    } catch (const ge::ContentException& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("widgets:2:3: XML error: Start-end tags mismatch", 0),
+                  0u)
+            << e.what();
+    }
 }
 
 TEST_F(UiManagerLoading, LoadFailsNamingTheFirstMissingSceneReference) {

@@ -13,12 +13,12 @@ GE_REGISTER(UICanvasAutoAdapterElement, "PirnEngine.UICanvasAutoAdapterElement")
     .Implements("PirnEngine.GUIBehavior")
     .Field("offset", &UICanvasAutoAdapterElement::offset);
 GE_REGISTER(UICanvasAutoAdapterElementVertical, "PirnEngine.UICanvasAutoAdapterElementVertical")
-    .Base<UICanvasAutoAdapterElement>("PirnEngine.UICanvasAutoAdapterElement");
+    .Base<UICanvasAutoAdapterElement>();
 GE_REGISTER(UICanvasRendererGroup, "PirnEngine.UICanvasRendererGroup")
     .Implements("PirnEngine.GUIBehavior");
 GE_REGISTER(UIContentSizeFitterEvent, "PirnEngine.UIContentSizeFitterEvent");
 GE_REGISTER(UI::UIDimensionsChangeListener, "PirnEngine.UI.UIDimensionsChangeListener");
-GE_REGISTER(RaycastMask, "PirnEngine.RaycastMask").Base<ge::MaskableGraphic>("ge.MaskableGraphic");
+GE_REGISTER(RaycastMask, "PirnEngine.RaycastMask").Base<ge::MaskableGraphic>();
 
 namespace {
 ge::RectTransform* RectOf(const ge::Component& c) {

@@ -14,6 +14,7 @@
 #include "gameengine/core/class_registry.h"
 #include "gameengine/core/format.h"
 #include "gameengine/core/log.h"
+#include "gameengine/core/xml.h"
 #include "gameengine/tween/shortcuts.h"
 
 namespace PirnEngine {
@@ -177,10 +178,7 @@ void UIManager::InitUIWidgetPaths() {
     if (!text)
         throw ge::SystemException("Widget: config is not exists!");
     pugi::xml_document doc;
-    std::string_view t = text->text();
-    if (auto parsed = doc.load_buffer(t.data(), t.size()); !parsed)
-        throw ge::ContentException(text->name() + ": not XML: " + parsed.description());
-    for (pugi::xml_node child : doc.document_element().children()) {
+    for (pugi::xml_node child : ge::ParseXml(doc, text->text(), text->name()).children()) {
         if (std::string_view(child.name()) != "prefab")
             continue;
         std::string name = child.attribute("name").value();

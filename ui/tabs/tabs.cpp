@@ -9,7 +9,7 @@ GE_REGISTER(TabAdapter, "PirnEngine.TabAdapter")
     .Field("m_targetOff", &TabAdapter::m_targetOff)
     .Field("m_targetOn", &TabAdapter::m_targetOn);
 GE_REGISTER(TabWidget, "PirnEngine.TabWidget")
-    .Base<ge::Selectable>("ge.Selectable")
+    .Base<ge::Selectable>()
     .Field("m_isOn", &TabWidget::m_isOn)
     .Field("index", &TabWidget::index)
     .Field("m_adapter", &TabWidget::m_adapter)

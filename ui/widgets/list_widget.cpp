@@ -38,7 +38,7 @@ struct ListWidgetFields {
 };
 const bool ListWidgetFields::registered = [] {
     GE_REGISTER(ListWidget, "PirnEngine.ListWidget")
-        .Base<BaseWidget>("PirnEngine.BaseWidget")
+        .Base<BaseWidget>()
         .Field("m_item", &ListWidget::m_item)
         .Field("totalCount", &ListWidget::totalCount)
         .Field("threshold", &ListWidget::threshold)
@@ -662,41 +662,22 @@ void ListWidget::LateUpdate() {
     EnsureLayoutHasRebuilt();
     UpdateScrollbarVisibility();
     UpdateBounds(true);
-    const float dt = runtime().time().unscaledDeltaTime;
-    Vector2 offset = CalculateOffset(Vector2::zero());
-    // A frame without time (the first one, a stalled clock) moves nothing:
-    // the measured velocity would divide by it.
-    if (dt > 0) {
-        if (!m_Dragging && (!(offset == Vector2::zero()) || !(m_Velocity == Vector2::zero()))) {
-            Vector2 position = c->anchoredPosition();
-            for (int axis = 0; axis < 2; ++axis) {
-                float& v = At(m_Velocity, axis);
-                if (m_MovementType == MovementType::Elastic && At(offset, axis) != 0) {
-                    const float from = At(c->anchoredPosition(), axis);
-                    At(position, axis) = ge::ScrollRect::SmoothDamp(from, from + At(offset, axis),
-                                                                    v, m_Elasticity, dt);
-                } else if (m_Inertia) {
-                    v *= std::pow(m_DecelerationRate, dt);
-                    if (std::fabs(v) < 1)
-                        v = 0;
-                    At(position, axis) += v * dt;
-                } else {
-                    v = 0;
-                }
-            }
-            if (!(m_Velocity == Vector2::zero())) {
-                if (m_MovementType == MovementType::Clamped) {
-                    offset = CalculateOffset(position - c->anchoredPosition());
-                    position += offset;
-                }
-                SetContentAnchoredPosition(position);
-            }
-        }
-        if (m_Dragging && m_Inertia) {
-            const Vector2 measured = (c->anchoredPosition() - m_PrevPosition) / dt;
-            m_Velocity = Vector2::Lerp(m_Velocity, measured, dt * 10);
-        }
-    }
+    static_assert(static_cast<int>(MovementType::Elastic) ==
+                      static_cast<int>(ge::ScrollRect::MovementType::Elastic) &&
+                  static_cast<int>(MovementType::Clamped) ==
+                      static_cast<int>(ge::ScrollRect::MovementType::Clamped));
+    ge::ScrollRect::Motion motion;
+    motion.movementType = static_cast<ge::ScrollRect::MovementType>(m_MovementType);
+    motion.elasticity = m_Elasticity;
+    motion.inertia = m_Inertia;
+    motion.decelerationRate = m_DecelerationRate;
+    motion.dragging = m_Dragging;
+    motion.stopSlowElasticReturn = false;
+    motion.moveOnlyWithVelocity = true;
+    const Vector2 offset = ge::ScrollRect::StepMotion(
+        motion, runtime().time().unscaledDeltaTime, c->anchoredPosition(), m_PrevPosition,
+        m_Velocity, [this](Vector2 delta) { return CalculateOffset(delta); },
+        [this](Vector2 position) { SetContentAnchoredPosition(position); });
     if (!(m_ViewBounds == m_PrevViewBounds) || !(m_ContentBounds == m_PrevContentBounds) ||
         !(c->anchoredPosition() == m_PrevPosition)) {
         UpdateScrollbars(offset);

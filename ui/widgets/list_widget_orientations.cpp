@@ -7,9 +7,9 @@
 namespace PirnEngine {
 
 GE_REGISTER(ListWidgetVertical, "PirnEngine.ListWidgetVertical")
-    .Base<ListWidget>("PirnEngine.ListWidget");
+    .Base<ListWidget>();
 GE_REGISTER(ListWidgetHorizontal, "PirnEngine.ListWidgetHorizontal")
-    .Base<ListWidget>("PirnEngine.ListWidget");
+    .Base<ListWidget>();
 
 namespace {
 

@@ -13,9 +13,9 @@ GE_REGISTER(BaseWidget, "PirnEngine.BaseWidget")
     .Implements("PirnEngine.GUIBehavior")
     .Field("m_widgetType", &BaseWidget::m_widgetType)
     .Field("m_content", &BaseWidget::m_content);
-GE_REGISTER(Widget, "PirnEngine.Widget").Base<BaseWidget>("PirnEngine.BaseWidget");
+GE_REGISTER(Widget, "PirnEngine.Widget").Base<BaseWidget>();
 GE_REGISTER(WindowWidget, "PirnEngine.WindowWidget")
-    .Base<Widget>("PirnEngine.Widget")
+    .Base<Widget>()
     .Field("m_renderByCamera", &WindowWidget::m_renderByCamera);
 GE_REGISTER(LoadWidget, "PirnEngine.LoadWidget").Implements("PirnEngine.GUIBehavior");
 

@@ -1,0 +1,105 @@
+# Checks that the folders of a library include each other one way only.
+#
+#   cmake -DROOT=<library folder> -DPREFIX=<include prefix> -DRULES=<file>
+#         [-DSTAMP=<file>] -P check_folders.cmake
+#
+# RULES has one line per folder, bottom up: "<folder>: <folders it may
+# include>". A folder may name only folders on earlier lines, so the order is
+# one-way by construction. Every #include "<PREFIX>/<folder>/..." in a file of
+# ROOT/<folder> must name the folder itself or one it may include; each fault
+# is reported with file, line and include, and the script fails. Every
+# subfolder of ROOT needs a line, and every line a folder. On success STAMP
+# is written, for the build to know the check passed.
+
+cmake_minimum_required(VERSION 3.25)
+
+foreach(var ROOT PREFIX RULES)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "check_folders: ${var} is not set")
+  endif()
+endforeach()
+
+get_filename_component(ROOT ${ROOT} ABSOLUTE)
+get_filename_component(RULES ${RULES} ABSOLUTE)
+set(faults "")
+set(known "")
+file(STRINGS ${RULES} lines)
+foreach(line ${lines})
+  string(STRIP "${line}" line)
+  if(line STREQUAL "" OR line MATCHES "^#")
+    continue()
+  endif()
+  if(NOT line MATCHES "^([a-z_0-9]+):(.*)$")
+    list(APPEND faults "${RULES}: not '<folder>: <folders>': ${line}")
+    continue()
+  endif()
+  set(folder ${CMAKE_MATCH_1})
+  string(STRIP "${CMAKE_MATCH_2}" deps)
+  separate_arguments(deps UNIX_COMMAND "${deps}")
+  foreach(dep ${deps})
+    if(NOT dep IN_LIST known)
+      list(APPEND faults "${RULES}: ${folder} may include ${dep}, which is not on an earlier line")
+    endif()
+  endforeach()
+  if(folder IN_LIST known)
+    list(APPEND faults "${RULES}: ${folder} has two lines")
+  endif()
+  list(APPEND known ${folder})
+  set(allowed_${folder} ${folder} ${deps})
+endforeach()
+
+file(GLOB entries RELATIVE ${ROOT} ${ROOT}/*)
+set(present "")
+foreach(entry ${entries})
+  if(IS_DIRECTORY ${ROOT}/${entry})
+    list(APPEND present ${entry})
+    if(NOT entry IN_LIST known)
+      list(APPEND faults "${PREFIX}/${entry}/ has no line in ${RULES}")
+    endif()
+  endif()
+endforeach()
+foreach(folder ${known})
+  if(NOT folder IN_LIST present)
+    list(APPEND faults "${RULES}: ${folder} is not a folder of ${PREFIX}/")
+  endif()
+endforeach()
+
+foreach(folder ${present})
+  if(NOT folder IN_LIST known)
+    continue()
+  endif()
+  string(JOIN ", " may ${allowed_${folder}})
+  file(GLOB_RECURSE files RELATIVE ${ROOT} ${ROOT}/${folder}/*.h ${ROOT}/${folder}/*.hpp
+       ${ROOT}/${folder}/*.cpp ${ROOT}/${folder}/*.cc ${ROOT}/${folder}/*.inl)
+  list(SORT files)
+  foreach(file ${files})
+    file(STRINGS ${ROOT}/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]${PREFIX}/")
+    foreach(text IN LISTS includes)
+      if(NOT text MATCHES "^[ \t]*#[ \t]*include[ \t]*[<\"]${PREFIX}/([^/\">]+)/([^\">]*)")
+        continue()
+      endif()
+      set(target ${CMAKE_MATCH_1})
+      set(header ${CMAKE_MATCH_2})
+      if(target IN_LIST allowed_${folder})
+        continue()
+      endif()
+      # The line number, found only for faults.
+      file(READ ${ROOT}/${file} content)
+      string(FIND "${content}" "${text}" at)
+      string(SUBSTRING "${content}" 0 ${at} before)
+      string(REGEX MATCHALL "\n" breaks "${before}")
+      list(LENGTH breaks number)
+      math(EXPR number "${number} + 1")
+      list(APPEND faults "${PREFIX}/${file}:${number}: includes ${PREFIX}/${target}/${header}, but ${folder} may include only ${may}")
+    endforeach()
+  endforeach()
+endforeach()
+
+if(faults)
+  list(LENGTH faults count)
+  string(JOIN "\n  " text ${faults})
+  message(FATAL_ERROR "${PREFIX}: ${count} fault(s) in the order of its folders:\n  ${text}")
+endif()
+if(DEFINED STAMP)
+  file(WRITE ${STAMP} "")
+endif()
