@@ -155,10 +155,10 @@ class BrokenStartUp : public ProgramTest, public ::testing::WithParamInterface<B
 TEST_P(BrokenStartUp, EndsWithExitCode1AndSaysWhatBroke) {
     const BrokenCase& c = GetParam();
     const fs::path content = ContentWith(c.edit);
-    ChildProcess p(
-        QL_PROGRAM,
-        {"--headless", "--fixed-dt", "0.02", "--frames", "600", "--content", content.string()},
-        Environment());
+    ChildProcess p(QL_PROGRAM,
+                   // Paced frames: the scenes load in the background in real time, so
+                   // a count of unpaced frames could end the run before they fail.
+                   {"--headless", "--frames", "300", "--content", content.string()}, Environment());
     Ended e = p.Wait(kStartSeconds);
     EXPECT_EQ(e.exitCode, 1) << p.err();
     const std::string last = LastLine(p.err());
@@ -197,8 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "values:1:"},
         BrokenCase{"PluginsEmpty",
-                   [](const fs::path& d) { Write(d / "Resources/plugins.xml", ""); },
-                   "plugins:1:"},
+                   [](const fs::path& d) { Write(d / "Resources/plugins.xml", ""); }, "plugins:1:"},
         BrokenCase{"PluginsMissing", [](const fs::path& d) { Remove(d / "Resources/plugins.xml"); },
                    "plugins.xml is not exists!"},
         BrokenCase{
@@ -231,8 +230,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProgramTest, TheShippedStartUpReachesTheStartModuleAndEndsWith0) {
-    ChildProcess p(QL_PROGRAM, {"--headless", "--fixed-dt", "0.02", "--frames", "120"},
-                   Environment());
+    // Paced, as above: 90 frames at the app's 30 a second leave the
+    // background loads 3 s of real time.
+    ChildProcess p(QL_PROGRAM, {"--headless", "--frames", "90"}, Environment());
     Ended e = p.Wait(kStartSeconds);
     EXPECT_EQ(e.exitCode, 0) << p.err();
     EXPECT_NE(p.err().find(Marker(true)), std::string::npos) << p.err();
