@@ -72,7 +72,13 @@ struct VmOptions {
 
 struct VmStats {
     bool started = false;
-    double startSeconds = 0;  // JNI_CreateJavaVM, wall clock
+    // Wall clock of the whole start, and of its parts: opening libjvm,
+    // JNI_CreateJavaVM, and loading the bridge's first classes from the jar
+    // with their natives.
+    double startSeconds = 0;
+    double librarySeconds = 0;
+    double createSeconds = 0;
+    double classesSeconds = 0;
     long residentBeforeKiB = 0;
     long residentAfterKiB = 0;
 };

@@ -58,9 +58,19 @@ struct AttachedThread {
 };
 thread_local AttachedThread attachedThread;
 
+double SecondsSince(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
 JavaVM* StartLocked() {
     if (JavaVM* v = vm.load())
         return v;
+    // The whole start is timed, not only the creation call: opening libjvm
+    // and the first class from the jar (which builds the class path's
+    // loader) cost as much as creating the JVM itself.
+    VmStats stats;
+    stats.residentBeforeKiB = ResidentKiB();
+    const auto t0 = std::chrono::steady_clock::now();
     void* lib = dlopen(QL_JVM_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     if (!lib) {
         const char* why = dlerror();
@@ -78,6 +88,7 @@ JavaVM* StartLocked() {
         vm = existing;
         return existing;
     }
+    stats.librarySeconds = SecondsSince(t0);
 
     std::string classPath = QL_JAVA_CLASSPATH;
     for (const std::string& entry : configured.classPath)
@@ -109,27 +120,32 @@ JavaVM* StartLocked() {
     args.options = options.data();
     args.ignoreUnrecognized = JNI_FALSE;
 
-    vmStats.residentBeforeKiB = ResidentKiB();
-    const auto t0 = std::chrono::steady_clock::now();
+    const auto t1 = std::chrono::steady_clock::now();
     JavaVM* made = nullptr;
     JNIEnv* env = nullptr;
     const jint rc = create(&made, reinterpret_cast<void**>(&env), &args);
     if (rc != JNI_OK || !made)
         throw SystemException(Format("java: JNI_CreateJavaVM failed ({0})", rc));
-    vmStats.startSeconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    vmStats.residentAfterKiB = ResidentKiB();
-    vmStats.started = true;
+    stats.createSeconds = SecondsSince(t1);
     vm = made;
     std::atexit([] { exiting = true; });
     // The creating thread is attached now; a thread other than the main one
     // detaches when it ends.
     if (gettid() != getpid())
         attachedThread.attached = true;
+    const auto t2 = std::chrono::steady_clock::now();
     RegisterHostNatives(env);
-    Log::Info(Format("java: JVM started in {0} ms, {1} KiB more resident",
-                     static_cast<int>(vmStats.startSeconds * 1000 + 0.5),
-                     vmStats.residentAfterKiB - vmStats.residentBeforeKiB));
+    stats.classesSeconds = SecondsSince(t2);
+    stats.startSeconds = SecondsSince(t0);
+    stats.residentAfterKiB = ResidentKiB();
+    stats.started = true;
+    vmStats = stats;
+    auto ms = [](double seconds) { return static_cast<int>(seconds * 1000 + 0.5); };
+    Log::Info(
+        Format("java: JVM started in {0} ms (library {1}, creation {2}, classes {3}), "
+               "{4} KiB more resident",
+               ms(stats.startSeconds), ms(stats.librarySeconds), ms(stats.createSeconds),
+               ms(stats.classesSeconds), stats.residentAfterKiB - stats.residentBeforeKiB));
     return made;
 }
 
