@@ -68,6 +68,9 @@ struct VmOptions {
     std::vector<std::string> classPath;
     // Further JVM options ("-Dkey=value", "-Xmx64m").
     std::vector<std::string> options;
+    // The class archive to map; empty: the one the build made beside the
+    // jar. It is used only when it is newer than the jar and the JVM.
+    std::string classArchive;
 };
 
 struct VmStats {
@@ -79,6 +82,10 @@ struct VmStats {
     double librarySeconds = 0;
     double createSeconds = 0;
     double classesSeconds = 0;
+    // The class archive was handed to the JVM, and the JVM shares classes
+    // (from that archive, or from the JDK's own when none was handed over).
+    bool classArchive = false;
+    bool sharing = false;
     long residentBeforeKiB = 0;
     long residentAfterKiB = 0;
 };

@@ -1,4 +1,5 @@
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -17,6 +18,12 @@
 #endif
 #ifndef QL_JAVA_CLASSPATH
 #error "QL_JAVA_CLASSPATH names the bridge's jar (set by gameengine/CMakeLists.txt)"
+#endif
+#ifndef QL_JAVA_CLASS_ARCHIVE
+#error "QL_JAVA_CLASS_ARCHIVE names the archive of the jar's classes (set by java/CMakeLists.txt)"
+#endif
+#ifndef QL_JVM_MAX_HEAP
+#error "QL_JVM_MAX_HEAP is the JVM's heap cap, shared with the class archive's dump"
 #endif
 
 namespace ge::java {
@@ -58,6 +65,45 @@ struct AttachedThread {
 };
 thread_local AttachedThread attachedThread;
 
+bool Before(const timespec& a, const timespec& b) {
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+// The JVM refuses an archive made from another jar or by another JVM, and
+// then shares no classes at all, not even the JDK's own. The build remakes
+// the archive whenever the jar changes, so one older than the jar, or than
+// the JVM's installation (its library's change time), is left out and the
+// JDK's default archive serves instead.
+bool ArchiveIsCurrent(const std::string& archive) {
+    struct stat made = {}, jar = {}, jvm = {};
+    if (archive.empty() || stat(archive.c_str(), &made) != 0 || !S_ISREG(made.st_mode))
+        return false;
+    if (stat(QL_JAVA_CLASSPATH, &jar) == 0 && Before(made.st_mtim, jar.st_mtim))
+        return false;
+    if (stat(QL_JVM_LIBRARY, &jvm) == 0 && Before(made.st_mtim, jvm.st_ctim))
+        return false;
+    return true;
+}
+
+// Whether the running JVM maps shared classes: "java.vm.info" reads
+// "mixed mode, sharing" then. An archive the JVM refused leaves it off.
+bool SharesClasses(JNIEnv* env) {
+    bool sharing = false;
+    detail::LocalRef<jclass> system(env, env->FindClass("java/lang/System"));
+    jmethodID get = system ? env->GetStaticMethodID(system.get(), "getProperty",
+                                                    "(Ljava/lang/String;)Ljava/lang/String;")
+                           : nullptr;
+    if (get) {
+        detail::LocalRef<jstring> key = detail::NewJavaString(env, "java.vm.info");
+        detail::LocalRef<jstring> info(
+            env, static_cast<jstring>(env->CallStaticObjectMethod(system.get(), get, key.get())));
+        if (!env->ExceptionCheck())
+            sharing = detail::ToUtf8(env, info.get()).find("sharing") != std::string::npos;
+    }
+    env->ExceptionClear();
+    return sharing;
+}
+
 double SecondsSince(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
@@ -93,6 +139,9 @@ JavaVM* StartLocked() {
     std::string classPath = QL_JAVA_CLASSPATH;
     for (const std::string& entry : configured.classPath)
         classPath += ":" + entry;
+    const std::string archive =
+        configured.classArchive.empty() ? QL_JAVA_CLASS_ARCHIVE : configured.classArchive;
+    stats.classArchive = ArchiveIsCurrent(archive);
     // -Xrs leaves SIGINT, SIGTERM, SIGHUP and SIGQUIT to the program; the
     // JVM still handles SIGSEGV for its own null checks. One small serial
     // heap and the quick compiler suit the few calls a frame makes.
@@ -101,7 +150,7 @@ JavaVM* StartLocked() {
         "-Xrs",
         "-Xss1m",
         "-Xms8m",
-        "-Xmx96m",
+        std::string("-Xmx") + QL_JVM_MAX_HEAP,
         "-XX:+UseSerialGC",
         "-XX:TieredStopAtLevel=1",
         "-XX:ReservedCodeCacheSize=32m",
@@ -110,6 +159,10 @@ JavaVM* StartLocked() {
         "-Djava.awt.headless=true",
         "-Dfile.encoding=UTF-8",
     };
+    if (stats.classArchive) {
+        text.push_back("-Xshare:auto");
+        text.push_back("-XX:SharedArchiveFile=" + archive);
+    }
     text.insert(text.end(), configured.options.begin(), configured.options.end());
     std::vector<JavaVMOption> options(text.size());
     for (size_t i = 0; i < text.size(); ++i)
@@ -136,16 +189,23 @@ JavaVM* StartLocked() {
     const auto t2 = std::chrono::steady_clock::now();
     RegisterHostNatives(env);
     stats.classesSeconds = SecondsSince(t2);
+    stats.sharing = SharesClasses(env);
     stats.startSeconds = SecondsSince(t0);
     stats.residentAfterKiB = ResidentKiB();
     stats.started = true;
     vmStats = stats;
     auto ms = [](double seconds) { return static_cast<int>(seconds * 1000 + 0.5); };
-    Log::Info(
-        Format("java: JVM started in {0} ms (library {1}, creation {2}, classes {3}), "
-               "{4} KiB more resident",
-               ms(stats.startSeconds), ms(stats.librarySeconds), ms(stats.createSeconds),
-               ms(stats.classesSeconds), stats.residentAfterKiB - stats.residentBeforeKiB));
+    const char* sharing = !stats.sharing       ? "no class sharing"
+                          : stats.classArchive ? "classes from the jar's archive"
+                                               : "classes from the JDK's archive";
+    Log::Info(Format(
+        "java: JVM started in {0} ms (library {1}, creation {2}, classes {3}), "
+        "{4} KiB more resident, {5}",
+        ms(stats.startSeconds), ms(stats.librarySeconds), ms(stats.createSeconds),
+        ms(stats.classesSeconds), stats.residentAfterKiB - stats.residentBeforeKiB, sharing));
+    if (stats.classArchive && !stats.sharing)
+        Log::Warning(
+            Format("java: the JVM refused the class archive {0}; a build remakes it", archive));
     return made;
 }
 

@@ -1,5 +1,6 @@
-// The JVM's start: what the bridge reports it cost. A process holds one JVM, so each start runs in
-// a forked child of a test process that has none yet (ctest runs each test in a fresh one).
+// The JVM's start: what the bridge reports it cost, and which class archive
+// it maps. A process holds one JVM, so each start runs in a forked child of
+// a test process that has none yet (ctest runs each test in a fresh one).
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -7,14 +8,18 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <type_traits>
 
 #include "gameengine/core/log.h"
 #include "gameengine/java/java_bridge.h"
+#include "gameengine/testing/testing.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using ge::java::Vm;
 using ge::java::VmOptions;
 using ge::java::VmStats;
@@ -24,6 +29,7 @@ struct StartReport {
     VmStats stats;
     int startLines = 0;  // "java: JVM started in ..." lines
     int loggedMs = -1;   // that line's figure
+    int refusals = 0;    // warnings that the JVM refused the archive
 };
 static_assert(std::is_trivially_copyable_v<StartReport>);
 
@@ -57,6 +63,8 @@ testing::AssertionResult StartInChild(const VmOptions& options, StartReport& rep
                     ++r.startLines;
                     r.loggedMs = ms;
                 }
+                if (line.find("refused the class archive") != std::string::npos)
+                    ++r.refusals;
             }
         }
         const bool sent = write(fds[1], &r, sizeof r) == static_cast<ssize_t>(sizeof r);
@@ -104,6 +112,41 @@ TEST(JvmStart, ReportedCostCoversLibraryCreationAndClasses) {
     std::printf("[ jvm      ] started in %.1f ms (library %.1f, creation %.1f, classes %.1f)\n",
                 r.stats.startSeconds * 1000, r.stats.librarySeconds * 1000,
                 r.stats.createSeconds * 1000, r.stats.classesSeconds * 1000);
+}
+
+TEST(JvmStart, ClassArchiveIsMappedOnlyWhenCurrentAndNeverStopsTheStart) {
+    SKIP_IF_JVM_RUNNING();
+    ge::testing::TempFolder folder;
+    const fs::path notAnArchive = folder.path() / "garbage.jsa";
+    std::ofstream(notAnArchive) << std::string(4096, 'x');
+    const fs::path stale = folder.path() / "stale.jsa";
+    std::ofstream(stale) << std::string(4096, 'x');
+    fs::last_write_time(stale, fs::last_write_time(stale) - std::chrono::hours(24 * 365 * 20));
+
+    struct Case {
+        const char* name;
+        std::string archive;
+        bool handedOver;  // the bridge passed the archive to the JVM
+        bool sharing;     // the JVM maps shared classes
+    };
+    const Case cases[] = {
+        {"the build's archive", "", true, true},
+        // Older than the jar: left out, and the JDK's own archive serves.
+        {"an archive older than the jar", stale.string(), false, true},
+        {"a missing archive", (folder.path() / "missing.jsa").string(), false, true},
+        // Current but unreadable to the JVM: refused, and the JVM starts anyway.
+        {"a file that is no archive", notAnArchive.string(), true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartReport r;
+        ASSERT_TRUE(StartInChild({.classArchive = c.archive}, r));
+        EXPECT_FALSE(r.threw);
+        EXPECT_TRUE(r.stats.started);
+        EXPECT_EQ(r.stats.classArchive, c.handedOver);
+        EXPECT_EQ(r.stats.sharing, c.sharing);
+        EXPECT_EQ(r.refusals, c.handedOver && !c.sharing ? 1 : 0);
+    }
 }
 
 }  // namespace
