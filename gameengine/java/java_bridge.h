@@ -82,9 +82,9 @@ struct VmStats {
     double librarySeconds = 0;
     double createSeconds = 0;
     double classesSeconds = 0;
-    // The class archive was handed to the JVM, and the JVM shares classes
-    // (from that archive, or from the JDK's own when none was handed over).
-    bool classArchive = false;
+    // The class archive was offered to the JVM, and the JVM shares classes
+    // (from that archive, or from the JDK's own when none was offered).
+    bool classArchiveOffered = false;
     bool sharing = false;
     long residentBeforeKiB = 0;
     long residentAfterKiB = 0;

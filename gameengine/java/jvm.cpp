@@ -85,8 +85,9 @@ bool ArchiveIsCurrent(const std::string& archive) {
     return true;
 }
 
-// Whether the running JVM maps shared classes: "java.vm.info" reads
-// "mixed mode, sharing" then. An archive the JVM refused leaves it off.
+// Whether the running JVM maps shared classes: "java.vm.info" then names
+// "sharing" ("mixed mode, emulated-client, sharing"). An archive the JVM
+// refused leaves sharing off.
 bool SharesClasses(JNIEnv* env) {
     bool sharing = false;
     detail::LocalRef<jclass> system(env, env->FindClass("java/lang/System"));
@@ -141,17 +142,22 @@ JavaVM* StartLocked() {
         classPath += ":" + entry;
     const std::string archive =
         configured.classArchive.empty() ? QL_JAVA_CLASS_ARCHIVE : configured.classArchive;
-    stats.classArchive = ArchiveIsCurrent(archive);
+    stats.classArchiveOffered = ArchiveIsCurrent(archive);
     // -Xrs leaves SIGINT, SIGTERM, SIGHUP and SIGQUIT to the program; the
-    // JVM still handles SIGSEGV for its own null checks. One small serial
-    // heap and the quick compiler suit the few calls a frame makes.
+    // JVM still handles SIGSEGV for its own null checks. G1 with one worker
+    // of each kind: it is the one collector that maps the class archive's
+    // objects (the module graph among them), which makes creation a fifth
+    // shorter than the serial collector's at the same memory. A small heap
+    // and the quick compiler suit the few calls a frame makes.
     std::vector<std::string> text = {
         "-Djava.class.path=" + classPath,
         "-Xrs",
         "-Xss1m",
         "-Xms8m",
         std::string("-Xmx") + QL_JVM_MAX_HEAP,
-        "-XX:+UseSerialGC",
+        "-XX:+UseG1GC",
+        "-XX:ParallelGCThreads=1",
+        "-XX:ConcGCThreads=1",
         "-XX:TieredStopAtLevel=1",
         "-XX:ReservedCodeCacheSize=32m",
         "-XX:-UsePerfData",
@@ -159,7 +165,7 @@ JavaVM* StartLocked() {
         "-Djava.awt.headless=true",
         "-Dfile.encoding=UTF-8",
     };
-    if (stats.classArchive) {
+    if (stats.classArchiveOffered) {
         text.push_back("-Xshare:auto");
         text.push_back("-XX:SharedArchiveFile=" + archive);
     }
@@ -195,15 +201,15 @@ JavaVM* StartLocked() {
     stats.started = true;
     vmStats = stats;
     auto ms = [](double seconds) { return static_cast<int>(seconds * 1000 + 0.5); };
-    const char* sharing = !stats.sharing       ? "no class sharing"
-                          : stats.classArchive ? "classes from the jar's archive"
-                                               : "classes from the JDK's archive";
+    const char* sharing = !stats.sharing              ? "no class sharing"
+                          : stats.classArchiveOffered ? "classes from the jar's archive"
+                                                      : "classes from the JDK's archive";
     Log::Info(Format(
         "java: JVM started in {0} ms (library {1}, creation {2}, classes {3}), "
         "{4} KiB more resident, {5}",
         ms(stats.startSeconds), ms(stats.librarySeconds), ms(stats.createSeconds),
         ms(stats.classesSeconds), stats.residentAfterKiB - stats.residentBeforeKiB, sharing));
-    if (stats.classArchive && !stats.sharing)
+    if (stats.classArchiveOffered && !stats.sharing)
         Log::Warning(
             Format("java: the JVM refused the class archive {0}; a build remakes it", archive));
     return made;

@@ -126,8 +126,8 @@ TEST(JvmStart, ClassArchiveIsMappedOnlyWhenCurrentAndNeverStopsTheStart) {
     struct Case {
         const char* name;
         std::string archive;
-        bool handedOver;  // the bridge passed the archive to the JVM
-        bool sharing;     // the JVM maps shared classes
+        bool offered;  // the bridge offered the archive to the JVM
+        bool sharing;  // the JVM maps shared classes
     };
     const Case cases[] = {
         {"the build's archive", "", true, true},
@@ -143,9 +143,9 @@ TEST(JvmStart, ClassArchiveIsMappedOnlyWhenCurrentAndNeverStopsTheStart) {
         ASSERT_TRUE(StartInChild({.classArchive = c.archive}, r));
         EXPECT_FALSE(r.threw);
         EXPECT_TRUE(r.stats.started);
-        EXPECT_EQ(r.stats.classArchive, c.handedOver);
+        EXPECT_EQ(r.stats.classArchiveOffered, c.offered);
         EXPECT_EQ(r.stats.sharing, c.sharing);
-        EXPECT_EQ(r.refusals, c.handedOver && !c.sharing ? 1 : 0);
+        EXPECT_EQ(r.refusals, c.offered && !c.sharing ? 1 : 0);
     }
 }
 
