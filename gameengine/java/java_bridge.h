@@ -68,11 +68,24 @@ struct VmOptions {
     std::vector<std::string> classPath;
     // Further JVM options ("-Dkey=value", "-Xmx64m").
     std::vector<std::string> options;
+    // The class archive to map; empty: the one the build made beside the
+    // jar. It is used only when it is newer than the jar and the JVM.
+    std::string classArchive;
 };
 
 struct VmStats {
     bool started = false;
-    double startSeconds = 0;  // JNI_CreateJavaVM, wall clock
+    // Wall clock of the whole start, and of its parts: opening libjvm,
+    // JNI_CreateJavaVM, and loading the bridge's first classes from the jar
+    // with their natives.
+    double startSeconds = 0;
+    double librarySeconds = 0;
+    double createSeconds = 0;
+    double classesSeconds = 0;
+    // The class archive was offered to the JVM, and the JVM shares classes
+    // (from that archive, or from the JDK's own when none was offered).
+    bool classArchiveOffered = false;
+    bool sharing = false;
     long residentBeforeKiB = 0;
     long residentAfterKiB = 0;
 };

@@ -1,4 +1,5 @@
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -17,6 +18,12 @@
 #endif
 #ifndef QL_JAVA_CLASSPATH
 #error "QL_JAVA_CLASSPATH names the bridge's jar (set by gameengine/CMakeLists.txt)"
+#endif
+#ifndef QL_JAVA_CLASS_ARCHIVE
+#error "QL_JAVA_CLASS_ARCHIVE names the archive of the jar's classes (set by java/CMakeLists.txt)"
+#endif
+#ifndef QL_JVM_MAX_HEAP
+#error "QL_JVM_MAX_HEAP is the JVM's heap cap, shared with the class archive's dump"
 #endif
 
 namespace ge::java {
@@ -58,9 +65,59 @@ struct AttachedThread {
 };
 thread_local AttachedThread attachedThread;
 
+bool Before(const timespec& a, const timespec& b) {
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+// The JVM refuses an archive made from another jar or by another JVM, and
+// then shares no classes at all, not even the JDK's own. The build remakes
+// the archive whenever the jar changes, so one older than the jar, or than
+// the JVM's installation (its library's change time), is left out and the
+// JDK's default archive serves instead.
+bool ArchiveIsCurrent(const std::string& archive) {
+    struct stat made = {}, jar = {}, jvm = {};
+    if (archive.empty() || stat(archive.c_str(), &made) != 0 || !S_ISREG(made.st_mode))
+        return false;
+    if (stat(QL_JAVA_CLASSPATH, &jar) == 0 && Before(made.st_mtim, jar.st_mtim))
+        return false;
+    if (stat(QL_JVM_LIBRARY, &jvm) == 0 && Before(made.st_mtim, jvm.st_ctim))
+        return false;
+    return true;
+}
+
+// Whether the running JVM maps shared classes: "java.vm.info" then names
+// "sharing" ("mixed mode, emulated-client, sharing"). An archive the JVM
+// refused leaves sharing off.
+bool SharesClasses(JNIEnv* env) {
+    bool sharing = false;
+    detail::LocalRef<jclass> system(env, env->FindClass("java/lang/System"));
+    jmethodID get = system ? env->GetStaticMethodID(system.get(), "getProperty",
+                                                    "(Ljava/lang/String;)Ljava/lang/String;")
+                           : nullptr;
+    if (get) {
+        detail::LocalRef<jstring> key = detail::NewJavaString(env, "java.vm.info");
+        detail::LocalRef<jstring> info(
+            env, static_cast<jstring>(env->CallStaticObjectMethod(system.get(), get, key.get())));
+        if (!env->ExceptionCheck())
+            sharing = detail::ToUtf8(env, info.get()).find("sharing") != std::string::npos;
+    }
+    env->ExceptionClear();
+    return sharing;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
 JavaVM* StartLocked() {
     if (JavaVM* v = vm.load())
         return v;
+    // The whole start is timed, not only the creation call: opening libjvm
+    // and the first class from the jar (which builds the class path's
+    // loader) cost as much as creating the JVM itself.
+    VmStats stats;
+    stats.residentBeforeKiB = ResidentKiB();
+    const auto t0 = std::chrono::steady_clock::now();
     void* lib = dlopen(QL_JVM_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     if (!lib) {
         const char* why = dlerror();
@@ -78,20 +135,29 @@ JavaVM* StartLocked() {
         vm = existing;
         return existing;
     }
+    stats.librarySeconds = SecondsSince(t0);
 
     std::string classPath = QL_JAVA_CLASSPATH;
     for (const std::string& entry : configured.classPath)
         classPath += ":" + entry;
+    const std::string archive =
+        configured.classArchive.empty() ? QL_JAVA_CLASS_ARCHIVE : configured.classArchive;
+    stats.classArchiveOffered = ArchiveIsCurrent(archive);
     // -Xrs leaves SIGINT, SIGTERM, SIGHUP and SIGQUIT to the program; the
-    // JVM still handles SIGSEGV for its own null checks. One small serial
-    // heap and the quick compiler suit the few calls a frame makes.
+    // JVM still handles SIGSEGV for its own null checks. G1 with one worker
+    // of each kind: it is the one collector that maps the class archive's
+    // objects (the module graph among them), which makes creation a fifth
+    // shorter than the serial collector's at the same memory. A small heap
+    // and the quick compiler suit the few calls a frame makes.
     std::vector<std::string> text = {
         "-Djava.class.path=" + classPath,
         "-Xrs",
         "-Xss1m",
         "-Xms8m",
-        "-Xmx96m",
-        "-XX:+UseSerialGC",
+        std::string("-Xmx") + QL_JVM_MAX_HEAP,
+        "-XX:+UseG1GC",
+        "-XX:ParallelGCThreads=1",
+        "-XX:ConcGCThreads=1",
         "-XX:TieredStopAtLevel=1",
         "-XX:ReservedCodeCacheSize=32m",
         "-XX:-UsePerfData",
@@ -99,6 +165,10 @@ JavaVM* StartLocked() {
         "-Djava.awt.headless=true",
         "-Dfile.encoding=UTF-8",
     };
+    if (stats.classArchiveOffered) {
+        text.push_back("-Xshare:auto");
+        text.push_back("-XX:SharedArchiveFile=" + archive);
+    }
     text.insert(text.end(), configured.options.begin(), configured.options.end());
     std::vector<JavaVMOption> options(text.size());
     for (size_t i = 0; i < text.size(); ++i)
@@ -109,27 +179,39 @@ JavaVM* StartLocked() {
     args.options = options.data();
     args.ignoreUnrecognized = JNI_FALSE;
 
-    vmStats.residentBeforeKiB = ResidentKiB();
-    const auto t0 = std::chrono::steady_clock::now();
+    const auto t1 = std::chrono::steady_clock::now();
     JavaVM* made = nullptr;
     JNIEnv* env = nullptr;
     const jint rc = create(&made, reinterpret_cast<void**>(&env), &args);
     if (rc != JNI_OK || !made)
         throw SystemException(Format("java: JNI_CreateJavaVM failed ({0})", rc));
-    vmStats.startSeconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    vmStats.residentAfterKiB = ResidentKiB();
-    vmStats.started = true;
+    stats.createSeconds = SecondsSince(t1);
     vm = made;
     std::atexit([] { exiting = true; });
     // The creating thread is attached now; a thread other than the main one
     // detaches when it ends.
     if (gettid() != getpid())
         attachedThread.attached = true;
+    const auto t2 = std::chrono::steady_clock::now();
     RegisterHostNatives(env);
-    Log::Info(Format("java: JVM started in {0} ms, {1} KiB more resident",
-                     static_cast<int>(vmStats.startSeconds * 1000 + 0.5),
-                     vmStats.residentAfterKiB - vmStats.residentBeforeKiB));
+    stats.classesSeconds = SecondsSince(t2);
+    stats.sharing = SharesClasses(env);
+    stats.startSeconds = SecondsSince(t0);
+    stats.residentAfterKiB = ResidentKiB();
+    stats.started = true;
+    vmStats = stats;
+    auto ms = [](double seconds) { return static_cast<int>(seconds * 1000 + 0.5); };
+    const char* sharing = !stats.sharing              ? "no class sharing"
+                          : stats.classArchiveOffered ? "classes from the jar's archive"
+                                                      : "classes from the JDK's archive";
+    Log::Info(Format(
+        "java: JVM started in {0} ms (library {1}, creation {2}, classes {3}), "
+        "{4} KiB more resident, {5}",
+        ms(stats.startSeconds), ms(stats.librarySeconds), ms(stats.createSeconds),
+        ms(stats.classesSeconds), stats.residentAfterKiB - stats.residentBeforeKiB, sharing));
+    if (stats.classArchiveOffered && !stats.sharing)
+        Log::Warning(
+            Format("java: the JVM refused the class archive {0}; a build remakes it", archive));
     return made;
 }
 

@@ -2,6 +2,9 @@
 // method with the argument kinds and values in order, read back from the
 // JSON lines the Java side wrote.
 
+#include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <functional>
 
 #include "framework/modules/hotfixed_object.h"
@@ -15,6 +18,28 @@ namespace {
 using nlohmann::json;
 using PirnEngine::Native::EventMap;
 using PirnEngine::Native::UMengAppPlugin;
+
+long long NowMillis() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// Milliseconds since 1970 of a line's time ("2026-01-01T10:00:00.000Z"), or
+// -1 when the text has another form.
+long long UtcMillis(const std::string& text) {
+    std::tm tm{};
+    int ms = -1;
+    char zone = 0;
+    if (text.size() != 24 ||
+        std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d.%3d%c", &tm.tm_year, &tm.tm_mon,
+                    &tm.tm_mday, &tm.tm_hour, &tm.tm_min, &tm.tm_sec, &ms, &zone) != 8 ||
+        zone != 'Z')
+        return -1;
+    tm.tm_year -= 1900;
+    tm.tm_mon -= 1;
+    return static_cast<long long>(timegm(&tm)) * 1000 + ms;
+}
 
 TEST_F(NativeTest, AnalyticsOperationsReachTheirJavaMethods) {
     auto analytics =
@@ -89,10 +114,12 @@ TEST_F(NativeTest, AnalyticsOperationsReachTheirJavaMethods) {
          {"String", "int", "double", "int"},
          {"item_bomb", 1, 0.0, 2}},
     };
+    const long long before = NowMillis();
     for (const Case& c : cases)
         c.call(*analytics);
 
     const std::vector<json> lines = AnalyticsLines();
+    const long long after = NowMillis();
     ASSERT_EQ(lines.size(), std::size(cases));
     for (size_t i = 0; i < lines.size(); ++i) {
         SCOPED_TRACE(cases[i].method);
@@ -101,6 +128,11 @@ TEST_F(NativeTest, AnalyticsOperationsReachTheirJavaMethods) {
         EXPECT_EQ(lines[i]["args"], cases[i].args);
         if (i > 0)
             EXPECT_EQ(lines[i]["seq"].get<int>(), lines[i - 1]["seq"].get<int>() + 1);
+        // UTC of the call, to the millisecond.
+        const std::string time = lines[i]["time"];
+        const long long at = UtcMillis(time);
+        EXPECT_GE(at, before) << time;
+        EXPECT_LE(at, after) << time;
     }
     // The item report is not a reference; the object was found once for all.
     EXPECT_EQ(analytics->refCount(), 1);

@@ -114,6 +114,10 @@ public final class Native {
     }
 
     public static synchronized void count(String key) {
-        CALLS.merge(key, 1, Integer::sum);
+        // No method reference here: every entry point counts, and the first
+        // lambda would set up the JVM's method handles inside the program's
+        // first Java call.
+        Integer n = CALLS.get(key);
+        CALLS.put(key, n == null ? 1 : n + 1);
     }
 }

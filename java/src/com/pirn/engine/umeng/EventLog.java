@@ -9,14 +9,13 @@ import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.nio.file.StandardCopyOption;
 import java.nio.file.StandardOpenOption;
-import java.time.Instant;
 
 /**
  * The analytics record: one JSON line per call appended to "analytics.jsonl"
  * in the program's data folder, and nothing sent anywhere. A line holds the
  * method, the Java kinds of its arguments and the arguments in order:
  *
- * <pre>{"seq":3,"time":"2026-01-01T10:00:00Z","method":"_use","kinds":["String","int","double"],"args":["item_add5",1,50.0]}</pre>
+ * <pre>{"seq":3,"time":"2026-01-01T10:00:00.000Z","method":"_use","kinds":["String","int","double"],"args":["item_add5",1,50.0]}</pre>
  *
  * The file is moved to "analytics.jsonl.1" when it passes 4 MiB. A failure to
  * write is logged and dropped: analytics never disturbs the game.
@@ -32,7 +31,9 @@ final class EventLog {
         StringBuilder line = new StringBuilder(128);
         line.append("{\"seq\":").append(++seq);
         line.append(",\"time\":");
-        quote(line, Instant.now().toString());
+        line.append('"');
+        utc(line, System.currentTimeMillis());
+        line.append('"');
         line.append(",\"method\":");
         quote(line, method);
         line.append(",\"kinds\":[");
@@ -69,6 +70,51 @@ final class EventLog {
         } catch (IOException | RuntimeException e) {
             Host.warning("UMengAppPlugin: " + method + " not recorded: " + e.getMessage());
         }
+    }
+
+    /**
+     * Milliseconds since 1970 as "2026-01-01T10:00:00.000Z". Written out here
+     * because java.time's formatter sets up the JVM's method handles on first
+     * use, which made the first analytics call the slowest Java call of the
+     * program's start.
+     */
+    static void utc(StringBuilder out, long millis) {
+        long seconds = Math.floorDiv(millis, 1000L);
+        long days = Math.floorDiv(seconds, 86400L);
+        int inDay = (int) Math.floorMod(seconds, 86400L);
+        // Days to a proleptic Gregorian date, counted in 400-year eras from
+        // 0000-03-01 so that the leap day ends each year.
+        long z = days + 719468;
+        long era = Math.floorDiv(z, 146097L);
+        long dayOfEra = z - era * 146097;
+        long yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+        long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+        long shifted = (5 * dayOfYear + 2) / 153;
+        int day = (int) (dayOfYear - (153 * shifted + 2) / 5 + 1);
+        int month = (int) (shifted < 10 ? shifted + 3 : shifted - 9);
+        long year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+        digits(out, year, 4);
+        out.append('-');
+        digits(out, month, 2);
+        out.append('-');
+        digits(out, day, 2);
+        out.append('T');
+        digits(out, inDay / 3600, 2);
+        out.append(':');
+        digits(out, inDay / 60 % 60, 2);
+        out.append(':');
+        digits(out, inDay % 60, 2);
+        out.append('.');
+        digits(out, Math.floorMod(millis, 1000L), 3);
+        out.append('Z');
+    }
+
+    private static void digits(StringBuilder out, long value, int width) {
+        String text = Long.toString(value);
+        for (int i = text.length(); i < width; i++) {
+            out.append('0');
+        }
+        out.append(text);
     }
 
     private static void value(StringBuilder out, Object v) {
