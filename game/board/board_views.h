@@ -38,6 +38,28 @@ public:
     virtual void PlayCombo(bool isStatic, int count, ge::Vector3 position) = 0;
     // The good, great or excellent banner for `dropCount` falls.
     virtual void PlayDropEffect(bool isStatic, int dropCount, ge::Vector3 position) = 0;
+    // Plays the effect unturned and calls `midCallback` once at its middle
+    // (a picture swaps there). A player without a middle calls it at once,
+    // so what the middle shows is never lost.
+    virtual void PlayEffect(bool isStatic, int effectType, ge::Vector3 position,
+                            ge::Action<> midCallback) {
+        PlayEffect(isStatic, effectType, position, ge::Quaternion::identity());
+        if (midCallback)
+            midCallback();
+    }
+    // Flies the shot-change token (Add2 18, otherwise Del2) between two
+    // positions local to the effect container, then calls `endCallback`
+    // once. It must call it also when nothing can fly: the turn waits for
+    // every token.
+    virtual void PlayEmitBubbleAddOrDelEffect(int effectType, ge::Vector3 fromLocalPosition,
+                                              ge::Vector3 toLocalPosition,
+                                              ge::Action<> endCallback) {
+        (void)effectType;
+        (void)fromLocalPosition;
+        (void)toLocalPosition;
+        if (endCallback)
+            endCallback();
+    }
 };
 
 class IBubbleScoreController {

@@ -92,12 +92,16 @@ void Bubble::RevertFromGuide() {
 
 // ---- pieces of the visual steps
 
-void Bubble::TakeOutOfGrid(BubbleMap& map) {
+bool Bubble::TakeOutOfGrid(BubbleMap& map) {
+    if (m_hasLeftGrid)
+        return false;
+    m_hasLeftGrid = true;
     if (!Grid<BubblePtr>::InStorage(m_point.x, m_point.y))
-        return;
+        return true;
     BubblePtr& cell = map.bubbles()[m_point];
     if (cell.get() == this)
         cell = nullptr;
+    return true;
 }
 
 void Bubble::ReleaseNode(BubbleMap& map) {
@@ -135,7 +139,8 @@ void Bubble::PlaySound(const char* sfxName) {
 }
 
 BubbleEventPtr Bubble::BurstEvent(BubbleMap& map, ge::Action<> action) {
-    TakeOutOfGrid(map);
+    if (!TakeOutOfGrid(map))
+        return nullptr;
     auto event = std::make_shared<BubbleEvent>();
     event->action = std::move(action);
     // A copy: opening the lock empties the cell that holds it.
@@ -150,6 +155,8 @@ BubbleEventPtr Bubble::BurstEvent(BubbleMap& map, ge::Action<> action) {
 void Bubble::Init(BubbleMap&) {}
 
 BubbleEventPtr Bubble::OnBroken(BubbleMap& map) {
+    if (m_hasLeftGrid)
+        return nullptr;
     const ChainPtr& chain = map.chains().Get(m_point);
     if (chain && !chain->GetIsLock())
         return nullptr;
@@ -169,8 +176,8 @@ BubbleEventPtr Bubble::Burst(BubbleMap& map) {
         PlaySound("xiaochu");
         if (!self->m_isEmitBubble)
             map->PostMapEvent(MapEventType::ACTIVE_CLEAR);
-        self->ReleaseNode(*map);
         const ge::Vector3 at = self->NodeWorldPosition();
+        self->ReleaseNode(*map);
         self->PlayStaticEffect(*map, EffectType::Baokai, at);
         self->PlayStaticEffect(*map, EffectType::lizi0, at);
         self->ShowScore(*map, GetExploreScore(map->comboCount), at);
@@ -178,7 +185,12 @@ BubbleEventPtr Bubble::Burst(BubbleMap& map) {
 }
 
 BubbleEventPtr Bubble::OnDrop(BubbleMap& map) {
-    TakeOutOfGrid(map);
+    return FallEvent(map, FallStyle{});
+}
+
+BubbleEventPtr Bubble::FallEvent(BubbleMap& map, FallStyle style) {
+    if (!TakeOutOfGrid(map))
+        return nullptr;
     auto event = std::make_shared<BubbleEvent>();
     std::weak_ptr<BubbleMap> weakMap = map.weak_from_this();
     BubbleEvent* raw = event.get();  // the action lives in the event
@@ -189,9 +201,9 @@ BubbleEventPtr Bubble::OnDrop(BubbleMap& map) {
         if (ChainPtr chain = map->chains().Get(self->m_point))
             raw->nextEvents.push_back(chain->OnDrop(*map));
     });
-    event->action = [self = shared_from_this(), weakMap] {
+    event->action = [self = shared_from_this(), weakMap, style] {
         if (auto map = weakMap.lock())
-            self->StartFall(*map);
+            self->StartFall(*map, style);
     };
     return event;
 }
@@ -217,15 +229,16 @@ BubbleEventPtr Bubble::OnBomb(BubbleMap& map) {
 }
 
 BubbleEventPtr Bubble::OnStab(BubbleMap& map) {
-    TakeOutOfGrid(map);
+    if (!TakeOutOfGrid(map))
+        return nullptr;
     auto event = std::make_shared<BubbleEvent>();
     std::weak_ptr<BubbleMap> weakMap = map.weak_from_this();
     event->action = [self = shared_from_this(), weakMap] {
         auto map = weakMap.lock();
         if (!map)
             return;
-        self->ReleaseNode(*map);
         const ge::Vector3 at = self->NodeWorldPosition();
+        self->ReleaseNode(*map);
         self->PlayStaticEffect(*map, EffectType::Baokai, at);
         self->PlayStaticEffect(*map, EffectType::lizi0, at);
     };
@@ -256,8 +269,8 @@ BubbleEventPtr Bubble::OnShake(BubbleMap&, const std::shared_ptr<Bubble>& collid
 
 // ---- falling
 
-void Bubble::StartFall(BubbleMap& map) {
-    if (!m_isEmitBubble)
+void Bubble::StartFall(BubbleMap& map, FallStyle style) {
+    if (style.postActiveClear && !m_isEmitBubble)
         map.PostMapEvent(MapEventType::ACTIVE_CLEAR);
     ge::Transform* t = transform();
     if (!t)
@@ -278,7 +291,11 @@ void Bubble::StartFall(BubbleMap& map) {
     body->AddForce({x, y}, ge::ForceMode2D::Force);
     std::weak_ptr<Bubble> weakSelf = shared_from_this();
     std::weak_ptr<BubbleMap> weakMap = map.weak_from_this();
-    bridge->onCollisionEnter = [weakSelf, weakMap](const ge::Collision2D& collision) {
+    const bool logCollisions = style.logCollisions;
+    bridge->onCollisionEnter = [weakSelf, weakMap,
+                                logCollisions](const ge::Collision2D& collision) {
+        if (logCollisions)
+            ge::Log::Info("onCollisionEnter");
         ge::GameObject* other = collision.gameObject();
         if (!other || other->name() != "Ground")
             return;
@@ -326,6 +343,10 @@ void Bubble::OnGround(BubbleMap& map) {
     m_grounded = true;
     if (PirnEngine::CollisionEnterBrige* bridge = m_collisionEnterBrige.get())
         bridge->onCollisionEnter = nullptr;
+    OnLand(map);
+}
+
+void Bubble::OnLand(BubbleMap& map) {
     Common::StartHostRoutine(DoOnGround(shared_from_this(), map.weak_from_this()));
 }
 
@@ -334,8 +355,8 @@ ge::Routine Bubble::DoOnGround(std::shared_ptr<Bubble> self, std::weak_ptr<Bubbl
     auto map = weakMap.lock();
     if (!map)
         co_return;
-    ReleaseNode(*map);
     const ge::Vector3 at = NodeWorldPosition();
+    ReleaseNode(*map);
     PlayStaticEffect(*map, EffectType::Baokai, at);
     PlayStaticEffect(*map, EffectType::lizi0, at);
     EndFall();

@@ -110,6 +110,10 @@ public:
     }
     // Between the start of its fall and its landing (or loss).
     bool IsFalling() const { return m_falling; }
+    // A reaction has taken the bubble off the board (or, for the fire shot,
+    // spent it): every later reaction that would take it off returns null,
+    // so a bubble reached twice in one shot scores and posts once.
+    bool HasLeftGrid() const { return m_hasLeftGrid; }
 
     // ---- virtual operations, in the game's slot order
     using TfObject::Init;
@@ -147,15 +151,41 @@ public:
     // Adds the sprite renderer of `transform` and of each descendant, depth
     // first in child order, to the renderer list.
     void InitSpriteRenderer(ge::Transform* transform);
-    // The fall's landing: later collisions do nothing; 0.35 s later the node
-    // goes back, effects play, physics stops and the fall score is posted.
+    // The fall's landing, once per fall: later contacts do nothing. The
+    // kind's OnLand then plays it.
     void OnGround(BubbleMap& map);
 
 protected:
     Bubble() = default;
 
-    // Empties the bubble's cell when it still holds this bubble.
-    void TakeOutOfGrid(BubbleMap& map);
+    // How a fall starts: whether it posts ACTIVE_CLEAR (a launched bubble
+    // never does) and whether every contact on the way down writes the
+    // line "onCollisionEnter" to the engine log.
+    struct FallStyle {
+        bool postActiveClear = true;
+        bool logCollisions = false;
+    };
+    // Moves the node under the drop container, pushes it and switches its
+    // physics on; the node's collision handler is set (never added), so a
+    // pooled node carries one handler only.
+    void StartFall(BubbleMap& map, FallStyle style);
+    // Ends the fall's physics and handler.
+    void EndFall();
+    // The landing's visible part: by default 0.35 s later the node goes
+    // back, effects play, physics stops and the fall score is posted.
+    virtual void OnLand(BubbleMap& map);
+    // The base event of a fall: nextAction drops the cell's chain, the
+    // action starts the fall in `style`.
+    BubbleEventPtr FallEvent(BubbleMap& map, FallStyle style);
+
+    // This bubble as its kind, for the closures of a kind's events.
+    template <class T>
+    std::shared_ptr<T> Self() {
+        return std::static_pointer_cast<T>(shared_from_this());
+    }
+    // Marks the bubble gone and empties its cell when it still holds this
+    // bubble. False when it had already gone: the reaction must do nothing.
+    bool TakeOutOfGrid(BubbleMap& map);
     // The event of a burst with `score` taken when it plays; a lock in the
     // cell opens at once into nextEvents.
     BubbleEventPtr BurstEvent(BubbleMap& map, ge::Action<> action);
@@ -177,8 +207,6 @@ protected:
 private:
     // The base burst of OnSameColor and OnBroken.
     BubbleEventPtr Burst(BubbleMap& map);
-    void StartFall(BubbleMap& map);
-    void EndFall();
     ge::Routine WatchFall(std::shared_ptr<Bubble> self, std::weak_ptr<BubbleMap> map);
     ge::Routine DoOnGround(std::shared_ptr<Bubble> self, std::weak_ptr<BubbleMap> map);
 
@@ -189,6 +217,7 @@ private:
     ge::Handle<ge::MeshRenderer> m_meshRenderer;
     bool m_falling = false;
     bool m_grounded = false;
+    bool m_hasLeftGrid = false;
 };
 
 using BubblePtr = std::shared_ptr<Bubble>;

@@ -77,6 +77,12 @@ public:
     ge::GameObject* GetPointSign() const { return Node(m_pointSign); }
     // Moves the emit point to a world position.
     void SetEmitPointPosition(ge::Vector3 worldPosition);
+    // The launcher's container, where shot-change tokens fly; none set: the
+    // content area's "EmitPosition".
+    void SetEmitContianer(ge::Transform* container) { m_emitContainer = container; }
+    ge::Transform* GetEmitContianer() const {
+        return m_emitContainer ? m_emitContainer.get() : m_emitLocalPosition.get();
+    }
 
     // ---- views
     void SetAimLine(std::shared_ptr<IAimLine> line) { m_dotLine = std::move(line); }
@@ -142,6 +148,7 @@ private:
     ge::Handle<ge::Transform> m_starFlyEndPosition;
     ge::Handle<ge::Transform> m_emitPoint;
     ge::Handle<ge::Transform> m_emitLocalPosition;
+    ge::Handle<ge::Transform> m_emitContainer;
     std::optional<float> m_killPlaneY;
 };
 

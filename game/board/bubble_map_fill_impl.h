@@ -7,6 +7,9 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <string>
+
+#include "gameengine/core/log.h"
 
 namespace RareDaros::Quillory::Game {
 
@@ -14,6 +17,14 @@ template <BoardBubble TBubble, BoardChain TChain>
 void BubbleMapModel<TBubble, TChain>::CheckedFill(const Common::LevelData::Matrix& matrix,
                                                   std::string_view what) const {
     Common::LevelData::CheckFitsGrid(levelData ? levelData->level : 0, matrix, what);
+}
+
+template <BoardBubble TBubble, BoardChain TChain>
+void BubbleMapModel<TBubble, TChain>::LogMissingPiece(std::string_view what, int code, int row,
+                                                      int col) const {
+    ge::Log::Error("level " + std::to_string(levelData ? levelData->level : 0) + " cell (" +
+                   std::to_string(row) + ", " + std::to_string(col) + "): no " + std::string(what) +
+                   " for code " + std::to_string(code));
 }
 
 template <BoardBubble TBubble, BoardChain TChain>
@@ -43,8 +54,11 @@ void BubbleMapModel<TBubble, TChain>::InitBubbles(std::shared_ptr<Common::LevelD
             if (code == 0)
                 continue;
             BubblePtr bubble = CreateBubble(code);
-            if (!bubble)
+            if (!bubble) {
+                // The level file asks for something the build cannot show.
+                LogMissingPiece("bubble", code, r, c);
                 continue;
+            }
             const CellPoint p{r, c};
             PutBubble(p, bubble);
             if (IsPlainColorType(code) &&
@@ -88,6 +102,8 @@ void BubbleMapModel<TBubble, TChain>::InitChains(const Common::LevelData::Matrix
     for (int r = 0; r < static_cast<int>(chainInfos.size()); ++r) {
         for (int c = 0; c < static_cast<int>(chainInfos[r].size()); ++c) {
             ChainPtr chain = chainInfos[r][c] != 0 ? CreateChain(chainInfos[r][c]) : nullptr;
+            if (!chain && chainInfos[r][c] != 0)
+                LogMissingPiece("chain", chainInfos[r][c], r, c);
             ChainPtr& cell = m_chains(r, c);
             if (cell && cell != chain)
                 ReleaseChain(cell);

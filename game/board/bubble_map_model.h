@@ -317,6 +317,8 @@ protected:
 private:
     void PutBubble(CellPoint p, const BubblePtr& bubble);
     void CheckedFill(const Common::LevelData::Matrix& matrix, std::string_view what) const;
+    // A level cell whose code gives no piece (no kind, or no template).
+    void LogMissingPiece(std::string_view what, int code, int row, int col) const;
     bool PassesChainTest(CellPoint p) const {
         const ChainPtr& c = m_chains.Get(p);
         return !c || c->GetIsLock();

@@ -61,8 +61,8 @@ ge::Action<> DragonBubble::RescueStep(BubbleMap& map, bool burst) {
         if (!map)
             return;
         PlaySound("xiaochu");
-        self->ReleaseNode(*map);
         const ge::Vector3 at = self->NodeWorldPosition();
+        self->ReleaseNode(*map);
         self->PlayStaticEffect(*map, EffectType::CWCX_texiao, at);
         self->PlayStaticEffect(*map, EffectType::lizi0, at);
         const int score = burst ? GetExploreScore(map->comboCount) : GetDropScore(map->comboCount);
@@ -83,7 +83,8 @@ ge::Action<> DragonBubble::RescueStep(BubbleMap& map, bool burst) {
 }
 
 BubbleEventPtr DragonBubble::OnBroken(BubbleMap& map) {
-    TakeOutOfGrid(map);
+    if (!TakeOutOfGrid(map))
+        return nullptr;
     map.OnDragonBubbleSave();
     auto event = std::make_shared<BubbleEvent>();
     std::weak_ptr<BubbleMap> weakMap = map.weak_from_this();
@@ -101,7 +102,8 @@ BubbleEventPtr DragonBubble::OnBroken(BubbleMap& map) {
 }
 
 BubbleEventPtr DragonBubble::OnSameColor(BubbleMap& map) {
-    TakeOutOfGrid(map);
+    if (!TakeOutOfGrid(map))
+        return nullptr;
     map.OnDragonBubbleSave();
     auto event = std::make_shared<BubbleEvent>();
     event->action = RescueStep(map, true);

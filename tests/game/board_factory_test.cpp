@@ -91,7 +91,7 @@ TEST_F(Factories, MakeTheKindOfEachCodeAndNothingForCodesWithoutOne) {
         int color;
         bool dragon;
     };
-    // The colour family; the other kinds come with their own classes.
+    // The colour family; the other kinds have their own tests.
     const Case kinds[] = {{1, 1, false}, {2, 2, false}, {3, 3, false}, {4, 4, false},
                           {5, 5, false}, {6, 1, true},  {7, 2, true},  {8, 3, true},
                           {9, 4, true},  {10, 5, true}};
@@ -109,7 +109,7 @@ TEST_F(Factories, MakeTheKindOfEachCodeAndNothingForCodesWithoutOne) {
         EXPECT_EQ(bubbleFactory->GetGenerator(c.code)->entity()->name(),
                   std::string(BubbleFactory::KindTable()[c.code - 1].prefabName) + "(Clone)");
     }
-    for (int code : {0, 23, 33, -1, 11, 29}) {
+    for (int code : {0, 23, 33, -1, 34}) {
         SCOPED_TRACE(code);
         EXPECT_EQ(bubbleFactory->GenerateBubble(code), nullptr);
         EXPECT_EQ(bubbleFactory->GenerateBubbleEntity(code), nullptr);
@@ -206,8 +206,8 @@ TEST_F(Factories, ShareChainPoolsBetweenCodesAndTurnEachPieceForItsCode) {
     EXPECT_EQ(end->GetChainType(), 2100);
     EXPECT_EQ(end->transform()->localRotation(), ge::Quaternion::Euler({180, 0, -120}));
 
-    // Codes without a pool give nothing (the lock kinds come with their classes).
-    for (int code : {0, 1000, 1500, 3000, 2150})
+    // Codes without a pool give nothing.
+    for (int code : {0, 3000, 2150, 999})
         EXPECT_EQ(chainFactory->GenerateChain(code), nullptr) << code;
 }
 
