@@ -33,12 +33,8 @@ public:
     static void DeleteAll() { Store().DeleteAll(); }
     static void Save() { Store().Save(); }
 
-private:
     // The current runtime's store, opened on first use in its persistent
     // data folder and closed with the runtime's services.
-    struct Slot {
-        std::unique_ptr<PreferenceStore> store;
-    };
     static PreferenceStore& Store() {
         Runtime& rt = Runtime::Require();
         Slot& slot = rt.Service<Slot>();
@@ -47,6 +43,11 @@ private:
                 std::make_unique<PreferenceStore>(rt.persistentDataPath() / "prefs.sqlite3");
         return *slot.store;
     }
+
+private:
+    struct Slot {
+        std::unique_ptr<PreferenceStore> store;
+    };
 };
 
 }  // namespace ge
