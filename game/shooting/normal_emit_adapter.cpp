@@ -17,7 +17,7 @@ int NormalEmitAdapter::GetNextColor(BubbleMap& bubbleMap, const Bubble* currentB
             levelColors.insert(levelColors.end(), {1, 5, 3, 4});
         candidates = levelColors;
     }
-    auto draw = [&] { return candidates[m_random.Range(0, static_cast<int>(candidates.size()))]; };
+    auto draw = [&] { return candidates[random().Range(0, static_cast<int>(candidates.size()))]; };
     int color = draw();
     if (currentBubble && prepareBubble) {
         if (color == currentBubble->GetColor() || color == prepareBubble->GetColor())

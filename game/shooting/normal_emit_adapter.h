@@ -11,7 +11,6 @@
 // draw kept. Draws come from random(), which a test seeds. Main thread only.
 
 #include "game/shooting/emit_adapter.h"
-#include "gameengine/core/random.h"
 
 namespace RareDaros::Quillory::Game {
 
@@ -20,10 +19,6 @@ public:
     NormalEmitAdapter() = default;
     int GetNextColor(BubbleMap& bubbleMap, const Bubble* currentBubble,
                      const Bubble* prepareBubble) override;
-    ge::Random& random() { return m_random; }
-
-private:
-    ge::Random m_random;
 };
 
 }  // namespace RareDaros::Quillory::Game
