@@ -12,6 +12,10 @@
 #include "gameengine/core/delegate.h"
 #include "gameengine/core/math.h"
 
+namespace ge {
+class Transform;
+}
+
 namespace RareDaros::Quillory::Game {
 
 class IBubbleEffectController {
@@ -27,6 +31,14 @@ public:
     // since the level counts what arrives (a rescued dragon).
     virtual void PlayEffect(bool isStatic, int effectType, ge::Vector3 fromPosition,
                             ge::Vector3 toPosition, ge::Action<> endCallback) = 0;
+    // The views below show something only: a view without them plays nothing.
+    // The same under `effectRoot` (the landed shot's own node).
+    virtual void PlayEffect(ge::Transform* /*effectRoot*/, int /*effectType*/,
+                            ge::Vector3 /*position*/, ge::Quaternion /*localRotation*/) {}
+    // The combo banner reading `count`, 200 units below the position.
+    virtual void PlayCombo(bool /*isStatic*/, int /*count*/, ge::Vector3 /*position*/) {}
+    // The good, great or excellent banner for `dropCount` falls.
+    virtual void PlayDropEffect(bool /*isStatic*/, int /*dropCount*/, ge::Vector3 /*position*/) {}
 };
 
 class IBubbleScoreController {
