@@ -79,7 +79,7 @@ TEST(SoundContent, EverySoundTheGamePlaysWasMade) {
     for (const std::string& path : paths) {
         auto clip = ge::Resources::Load<ge::AudioClip>("Audios/" + path);
         ASSERT_TRUE(clip) << path;
-        EXPECT_GT(clip->length(), 0.05f) << path;
+        EXPECT_GT(clip->length(), 0.01f) << path;  // the shortest are 15 ms clicks
         EXPECT_LT(clip->length(), 10.0f) << path;
     }
 }
