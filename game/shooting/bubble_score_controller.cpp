@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "game/shooting/effect_handlers.h"
 #include "game/shooting/effect_handlers_banners.h"
 #include "gameengine/core/api.h"
 #include "gameengine/core/game_object.h"
@@ -61,13 +62,7 @@ BubbleScoreHandler::~BubbleScoreHandler() {
 void BubbleScoreHandler::PlayScore(int score, int, ge::Vector3 localPosition) {
     if (!source_)
         return;
-    std::shared_ptr<BubbleScore> popup;
-    for (;;) {
-        popup = scorePool_.Get();
-        if (popup->gameObject())
-            break;
-        scorePool_.SetCountAll(scorePool_.countAll() - 1);
-    }
+    std::shared_ptr<BubbleScore> popup = TakeAlive(scorePool_);
     ge::Transform* node = popup->transform();
     popup->gameObject()->SetActive(true);
     // Behind the popups already showing.

@@ -74,18 +74,6 @@ void Place(Common::TfObject& effect, ge::Transform* root, ge::Vector3 localPosit
     node->SetLocalRotation(SafeRotation(rotation));
 }
 
-// A pooled element whose node still exists: copies parented under a
-// caller's root die with it, and are dropped from the pool here.
-template <class Ptr>
-Ptr TakeAlive(ObjectPool<Ptr>& pool) {
-    for (;;) {
-        Ptr effect = pool.Get();
-        if (effect->gameObject())
-            return effect;
-        pool.SetCountAll(pool.countAll() - 1);
-    }
-}
-
 // The longest clip that plays when the node is shown, by its root animator.
 float LongestClip(ge::GameObject& node) {
     float longest = 0;

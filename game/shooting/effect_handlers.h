@@ -50,6 +50,19 @@ ge::Quaternion SafeRotation(ge::Quaternion rotation);
 // go through it, so a completed and then killed tween calls back only once.
 ge::Action<> Once(ge::Action<> action);
 
+// A pooled element whose node still exists: copies parented under a
+// caller's root die with it, and are dropped from the pool here (a new copy
+// takes their place).
+template <class Ptr>
+Ptr TakeAlive(ObjectPool<Ptr>& pool) {
+    for (;;) {
+        Ptr element = pool.Get();
+        if (element->gameObject())
+            return element;
+        pool.SetCountAll(pool.countAll() - 1);
+    }
+}
+
 class BubbleEffectHandler {
 public:
     virtual ~BubbleEffectHandler() = default;

@@ -139,7 +139,7 @@ StarEffectHandler::~StarEffectHandler() {
 
 void StarEffectHandler::PlayEffect(ge::Vector3 from, ge::Vector3 to, ge::Action<> endCallback) {
     if (starBgSource_) {
-        std::shared_ptr<StarBg> bg = starBgPool_.Get();
+        std::shared_ptr<StarBg> bg = TakeAlive(starBgPool_);
         ge::Transform* node = bg->transform();
         node->SetLocalScale({0, 0, 0});
         node->SetLocalPosition(from);
@@ -167,7 +167,7 @@ void StarEffectHandler::PlayEffect(ge::Vector3 from, ge::Vector3 to, ge::Action<
         RunCallback(endCallback, "star end");
         return;
     }
-    std::shared_ptr<Star> star = starPool_.Get();
+    std::shared_ptr<Star> star = TakeAlive(starPool_);
     ge::Transform* node = star->transform();
     star->gameObject()->SetActive(true);
     node->SetLocalScale({0, 0, 0});

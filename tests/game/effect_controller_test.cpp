@@ -12,6 +12,7 @@
 #include "game/shooting/bubble_effect_controller.h"
 #include "gameengine/anim/animator.h"
 #include "gameengine/anim/particle_system.h"
+#include "gameengine/core/api.h"
 #include "gameengine/physics/rigidbody2d.h"
 #include "gameengine/render/text_mesh.h"
 
@@ -163,6 +164,34 @@ TEST_F(Effects, AnAllZeroRotationLeavesTheEffectUnturned) {
         EXPECT_TRUE(Finite(played->GetChild(0)->position()));
         world.StepSeconds(0.6);  // the arrow line ends, so the next row finds its own copy
     }
+}
+
+// The colour shot plays on the landed bubble's own node, which may go back
+// to the bubble pool (hidden, so the clip stops) or be destroyed before the
+// effect ends: the copy still comes home, or is replaced.
+TEST_F(Effects, AnEffectOnABubblesNodeComesHomeWhenThatNodeIsPooledOrDestroyed) {
+    const auto& pool = Animated(EffectType::Qks).pool();
+    ge::Transform* source = effects->Find("Qks");
+    ge::GameObject* pooled = ge::GameObject::Create("PooledBubble", bubbles);
+    ge::GameObject* doomed = ge::GameObject::Create("DestroyedBubble", bubbles);
+    controller->PlayEffect(pooled->transform(), EffectType::Qks, pooled->transform()->position(),
+                           ge::Quaternion());
+    controller->PlayEffect(doomed->transform(), EffectType::Qks, doomed->transform()->position(),
+                           ge::Quaternion());
+    ASSERT_EQ(pooled->transform()->childCount(), 1);
+    world.Step();
+    pooled->SetActive(false);
+    ge::Destroy(doomed);
+    world.StepSeconds(0.4 + kCopyMargin + 0.1);
+    EXPECT_EQ(pooled->transform()->childCount(), 0);
+    for (const auto& copy : pool.GetStack()) {
+        if (copy->transform())
+            EXPECT_EQ(copy->transform()->parent(), source->parent());
+    }
+    for (int i = 0; i < 10; ++i)
+        controller->PlayEffect(true, EffectType::Qks, {0, 0, 0}, ge::Quaternion());
+    EXPECT_EQ(Shown(effects, "Qks"), 10);
+    EXPECT_EQ(pool.countAll(), 10) << "the destroyed copy was replaced, the pool did not grow";
 }
 
 TEST_F(Effects, MidCallbackRunsOnceAtTheClipsMidpoint) {
