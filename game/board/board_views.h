@@ -31,13 +31,14 @@ public:
     // since the level counts what arrives (a rescued dragon).
     virtual void PlayEffect(bool isStatic, int effectType, ge::Vector3 fromPosition,
                             ge::Vector3 toPosition, ge::Action<> endCallback) = 0;
+    // The views below show something only: a view without them plays nothing.
     // The same under `effectRoot` (the landed shot's own node).
-    virtual void PlayEffect(ge::Transform* effectRoot, int effectType, ge::Vector3 position,
-                            ge::Quaternion localRotation) = 0;
+    virtual void PlayEffect(ge::Transform* /*effectRoot*/, int /*effectType*/,
+                            ge::Vector3 /*position*/, ge::Quaternion /*localRotation*/) {}
     // The combo banner reading `count`, 200 units below the position.
-    virtual void PlayCombo(bool isStatic, int count, ge::Vector3 position) = 0;
+    virtual void PlayCombo(bool /*isStatic*/, int /*count*/, ge::Vector3 /*position*/) {}
     // The good, great or excellent banner for `dropCount` falls.
-    virtual void PlayDropEffect(bool isStatic, int dropCount, ge::Vector3 position) = 0;
+    virtual void PlayDropEffect(bool /*isStatic*/, int /*dropCount*/, ge::Vector3 /*position*/) {}
     // Plays the effect unturned and calls `midCallback` once at its middle
     // (a picture swaps there). A player without a middle calls it at once,
     // so what the middle shows is never lost.
