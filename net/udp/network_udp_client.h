@@ -38,11 +38,11 @@ private:
     void Stop();
 
     int client = -1;
-    int m_wakeFd = -1;
-    std::thread m_thread;
+    int wakeFd_ = -1;
+    std::thread thread_;
     std::atomic<bool> m_received{false};
-    mutable std::mutex m_mutex;
-    UdpEndpoint m_ipEnd;
+    mutable std::mutex mutex_;
+    UdpEndpoint ipEnd_;
 };
 
 }  // namespace PirnEngine
