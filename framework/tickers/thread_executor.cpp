@@ -84,7 +84,7 @@ void BaseThreadExecutor::Dispose() {
 
 bool BaseThreadExecutor::WaitWhileRunning(std::chrono::milliseconds timeout) {
     std::unique_lock<std::mutex> lock(wakeMutex_);
-    m_wake.wait_for(lock, timeout, [this] { return !Running.load(); });
+    wake_.wait_for(lock, timeout, [this] { return !Running.load(); });
     return Running.load();
 }
 
@@ -94,7 +94,7 @@ void BaseThreadExecutor::RequestStop() {
         std::lock_guard<std::mutex> lock(wakeMutex_);
         Running = false;
     }
-    m_wake.notify_all();
+    wake_.notify_all();
 }
 
 void BaseThreadExecutor::RefuseOwnThread() {

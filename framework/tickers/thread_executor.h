@@ -97,7 +97,7 @@ private:
     bool registered_ = false;
     bool isBackground_ = true;
     std::mutex wakeMutex_;
-    std::condition_variable m_wake;
+    std::condition_variable wake_;
 };
 
 }  // namespace PirnEngine

@@ -85,7 +85,7 @@ void HttpTransport::Submit(std::shared_ptr<Job> job) {
     {
         std::lock_guard lock(mutex_);
         incoming_.push_back(std::move(job));
-        ++m_active;
+        ++active_;
     }
     curl_multi_wakeup(multi_);
 }
@@ -146,7 +146,7 @@ void HttpTransport::Start(std::shared_ptr<Job> job) {
         r.error = "libcurl: a transfer could not be made.";
         if (t->job->onDone)
             t->job->onDone(r);
-        --m_active;
+        --active_;
         return;
     }
     CURL* e = t->easy;
@@ -213,7 +213,7 @@ void HttpTransport::Finish(Transfer* transfer, int code) {
     }
     if (done && done->job->onDone)
         done->job->onDone(r);
-    --m_active;
+    --active_;
 }
 
 }  // namespace PirnEngine

@@ -62,7 +62,7 @@ public:
     void SetMaxHostConnections(long count);
     void Shutdown();
     // Transfers submitted and not finished (tests).
-    int active() const { return m_active.load(); }
+    int active() const { return active_.load(); }
 
 private:
     struct Transfer;
@@ -74,7 +74,7 @@ private:
     std::thread thread_;
     std::atomic<bool> stop_{false};
     std::atomic<long> maxHostConnections_;
-    std::atomic<int> m_active{0};
+    std::atomic<int> active_{0};
     std::mutex mutex_;
     std::deque<std::shared_ptr<Job>> incoming_;
     std::vector<std::unique_ptr<Transfer>> m_running;

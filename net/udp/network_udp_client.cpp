@@ -63,7 +63,7 @@ void NetworkUdpClient::Receive() {
         return;
     std::lock_guard lock(mutex_);
     ipEnd_ = UdpEndpoint::From(from);
-    m_received = true;
+    received_ = true;
 }
 
 void NetworkUdpClient::OnDestroy() {

@@ -26,7 +26,7 @@ public:
     int m_localPort = 8001;
 
     // The sender of the datagram received, once one came. Any thread.
-    bool received() const { return m_received.load(); }
+    bool received() const { return received_.load(); }
     UdpEndpoint ipEnd() const;
 
 protected:
@@ -40,7 +40,7 @@ private:
     int client = -1;
     int wakeFd_ = -1;
     std::thread thread_;
-    std::atomic<bool> m_received{false};
+    std::atomic<bool> received_{false};
     mutable std::mutex mutex_;
     UdpEndpoint ipEnd_;
 };

@@ -173,9 +173,9 @@ void FragmentTable::EvictOldest() {
 void FragmentTable::Expire(Clock::time_point now) {
     while (!completedOrder_.empty() && (now - completedOrder_.front().second >= limits_.lifetime ||
                                         completedOrder_.size() > limits_.maxCompleted)) {
-        auto found = m_completed.find(completedOrder_.front().first);
-        if (found != m_completed.end() && found->second == completedOrder_.front().second)
-            m_completed.erase(found);
+        auto found = completed_.find(completedOrder_.front().first);
+        if (found != completed_.end() && found->second == completedOrder_.front().second)
+            completed_.erase(found);
         completedOrder_.pop_front();
     }
     for (auto it = entries_.begin(); it != entries_.end();) {
@@ -195,7 +195,7 @@ std::optional<std::vector<uint8_t>> FragmentTable::Add(const UdpEndpoint& from, 
         return std::nullopt;
     Expire(now);
     const Key key{from, messageId};
-    if (m_completed.count(key))
+    if (completed_.count(key))
         return std::nullopt;
     auto it = entries_.find(key);
     if (it != entries_.end() && it->second.pieces.size() != static_cast<size_t>(count)) {
@@ -241,7 +241,7 @@ std::optional<std::vector<uint8_t>> FragmentTable::Add(const UdpEndpoint& from, 
     for (const auto& p : e.pieces)
         joined.insert(joined.end(), p->begin(), p->end());
     Erase(it);
-    m_completed[key] = now;
+    completed_[key] = now;
     completedOrder_.emplace_back(key, now);
     if (completedOrder_.size() > limits_.maxCompleted)
         Expire(now);

@@ -141,7 +141,7 @@ public:
 
     // Incomplete messages held.
     size_t size() const { return entries_.size(); }
-    size_t completedCount() const { return m_completed.size(); }
+    size_t completedCount() const { return completed_.size(); }
     size_t bytes() const { return bytes_; }
 
 private:
@@ -157,7 +157,7 @@ private:
 
     Limits limits_;
     std::map<Key, Entry> entries_;
-    std::map<Key, Clock::time_point> m_completed;
+    std::map<Key, Clock::time_point> completed_;
     std::deque<std::pair<Key, Clock::time_point>> completedOrder_;
     size_t bytes_ = 0;
 };
