@@ -34,8 +34,8 @@ public:
         : m_ActionOnGet(std::move(actionOnGet)), m_ActionOnRelease(std::move(actionOnRelease)) {}
 
     // How many items the factory has made.
-    int countAll() const { return m_countAll; }
-    void SetCountAll(int count) { m_countAll = count; }
+    int countAll() const { return countAll_; }
+    void SetCountAll(int count) { countAll_ = count; }
     int countInactive() const { return static_cast<int>(m_Stack.size()); }
     int countActive() const { return countAll() - countInactive(); }
 
@@ -43,16 +43,16 @@ public:
         if (!m_Stack.empty()) {
             Item item = std::move(m_Stack.top());
             m_Stack.pop();
-            m_onStack.erase(item.get());
+            onStack_.erase(item.get());
             return item;
         }
         Item item = m_ActionOnGet();
-        ++m_countAll;
+        ++countAll_;
         return item;
     }
 
     void Release(const Item& element) {
-        const bool again = m_onStack.contains(element.get());
+        const bool again = onStack_.contains(element.get());
         if (again) {
             ge::Log::Error(
                 "Internal error. Trying to destroy object that is already released to pool.");
@@ -60,7 +60,7 @@ public:
         if (m_ActionOnRelease)
             m_ActionOnRelease(element);
         if (!again) {
-            m_onStack.insert(element.get());
+            onStack_.insert(element.get());
             m_Stack.push(element);
         }
     }
@@ -68,7 +68,7 @@ public:
     // Empties the stack; countAll keeps its value.
     void Clean() {
         m_Stack = {};
-        m_onStack.clear();
+        onStack_.clear();
     }
 
     const std::stack<Item>& GetStack() const { return m_Stack; }
@@ -77,9 +77,9 @@ private:
     std::stack<Item> m_Stack;
     std::function<Item()> m_ActionOnGet;
     std::function<void(const Item&)> m_ActionOnRelease;
-    int m_countAll = 0;
+    int countAll_ = 0;
     // The items on the stack, so a second release is found wherever it sits.
-    std::unordered_set<const T*> m_onStack;
+    std::unordered_set<const T*> onStack_;
 };
 
 }  // namespace PirnEngine

@@ -40,30 +40,30 @@ bool EventMessage::Check(std::string_view key) {
     auto it = find(key);
     if (it == end())
         return false;
-    m_current = it->second;
+    current_ = it->second;
     return true;
 }
 
 int32_t EventMessage::asInt() const {
-    return Read<int32_t>(m_current);
+    return Read<int32_t>(current_);
 }
 
 std::string EventMessage::asString() const {
-    if (!m_current.has_value())
+    if (!current_.has_value())
         return {};
-    return Read<std::string>(m_current);
+    return Read<std::string>(current_);
 }
 
 float EventMessage::asFloat() const {
-    return Read<float>(m_current);
+    return Read<float>(current_);
 }
 
 bool EventMessage::asBool() const {
-    return Read<bool>(m_current);
+    return Read<bool>(current_);
 }
 
 int64_t EventMessage::asLong() const {
-    return Read<int64_t>(m_current);
+    return Read<int64_t>(current_);
 }
 
 }  // namespace PirnEngine

@@ -46,8 +46,8 @@ public:
     std::any sender;
 
     // The value found by the last successful Check.
-    const std::any& current() const { return m_current; }
-    void SetCurrent(std::any value) { m_current = std::move(value); }
+    const std::any& current() const { return current_; }
+    void SetCurrent(std::any value) { current_ = std::move(value); }
 
     // When the payload holds the key, makes its value current and returns
     // true; otherwise returns false and leaves current as it was.
@@ -66,7 +66,7 @@ private:
     std::string m_eventType;
     std::string m_stringValueInternal;
     int m_intValueInternal = 0;
-    std::any m_current;
+    std::any current_;
 };
 
 }  // namespace PirnEngine

@@ -36,7 +36,7 @@ void ResManager::Load(ge::Behaviour*, const Senders& senders) {
         if (const auto* key = std::any_cast<std::string>(&senders.front()))
             m_cipherKey = *key;
     }
-    m_cipher.reset();
+    cipher_.reset();
     LogUtil::LogFormat(
         "/** StreamingPath: {0} **/\n/** PersistentPath: {1} **/\n/** TemporaryPath: {2} **/",
         m_streamingPath, m_persistentPath, m_temporaryCachePath);
@@ -197,11 +197,11 @@ std::shared_ptr<Url> ResManager::RedirectUrl(const std::string& newFilePath,
 // ---- cipher and digests
 
 void ResManager::SetCipherKey(const CipherKey& key) {
-    m_cipher.emplace(key);
+    cipher_.emplace(key);
 }
 
 const Cipher& ResManager::GetCipher() {
-    if (!m_cipher) {
+    if (!cipher_) {
         std::optional<CipherKey> key = Cipher::ParseKey(m_cipherKey);
         if (!key) {
             throw CipherException(
@@ -209,9 +209,9 @@ const Cipher& ResManager::GetCipher() {
                     ? "Cipher: no key is set (the resource manager's m_cipherKey setting)"
                     : "Cipher: the key setting is not 64 hexadecimal digits");
         }
-        m_cipher.emplace(*key);
+        cipher_.emplace(*key);
     }
-    return *m_cipher;
+    return *cipher_;
 }
 
 std::vector<uint8_t> ResManager::Encrypt(std::span<const uint8_t> buffer) {

@@ -148,7 +148,7 @@ private:
     static inline std::string m_streamingUrlPath;
     static inline std::string m_temporaryCachePath;
 
-    std::optional<Cipher> m_cipher;
+    std::optional<Cipher> cipher_;
     std::map<size_t, std::shared_ptr<AssetPackage>> m_packages;
     std::map<std::string, std::shared_ptr<Url>> m_urls;
     std::map<std::string, std::vector<std::string>> m_packageDependencies;

@@ -98,15 +98,15 @@ private:
 
 void ModulesPlugin::Load(IPluginManager*) {
     m_createModuleBrige = &ModulesPlugin::DefaultCreateModule;
-    m_subscriptions.push_back(
+    subscriptions_.push_back(
         Subscribe(kLoadModuleMetas, GE_BIND(this, ModulesPlugin::OnLoadModuleMetas)));
-    m_subscriptions.push_back(
+    subscriptions_.push_back(
         Subscribe(kConfigCallbacks, GE_BIND(this, ModulesPlugin::OnConfigCallbacks)));
-    m_subscriptions.push_back(Subscribe(kModuleEvent, GE_BIND(this, ModulesPlugin::OnModuleEvent)));
+    subscriptions_.push_back(Subscribe(kModuleEvent, GE_BIND(this, ModulesPlugin::OnModuleEvent)));
 }
 
 void ModulesPlugin::UnLoad() {
-    m_subscriptions.clear();
+    subscriptions_.clear();
 }
 
 std::shared_ptr<ge::Object> ModulesPlugin::DefaultCreateModule(const std::string& className,

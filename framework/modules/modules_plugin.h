@@ -97,7 +97,7 @@ private:
     std::vector<std::shared_ptr<ModuleMeta>> m_loadModules;
     std::vector<std::shared_ptr<ModuleMeta>> m_wakeUpModules;
     ModuleCreator m_createModuleBrige;
-    std::vector<ge::Connection> m_subscriptions;
+    std::vector<ge::Connection> subscriptions_;
 };
 
 }  // namespace PirnEngine

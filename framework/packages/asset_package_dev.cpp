@@ -14,12 +14,12 @@ struct PackageAssetFields {
     static bool Register() {
         GE_REGISTER(AssetPackageDev, "PirnEngine.AssetPackageDev")
             .Field("m_name", &AssetPackageDev::m_name)
-            .Field("isScenePackage", &AssetPackageDev::m_isScenePackage)
+            .Field("isScenePackage", &AssetPackageDev::isScenePackage_)
             .Field("m_bundleName0", &AssetPackageDev::m_bundleName0)
             .Field("m_bundleName1", &AssetPackageDev::m_bundleName1);
         GE_REGISTER(SerializableAssetPackage, "PirnEngine.SerializableAssetPackage")
             .Field("m_name", &SerializableAssetPackage::m_name)
-            .Field("isScenePackage", &SerializableAssetPackage::m_isScenePackage);
+            .Field("isScenePackage", &SerializableAssetPackage::isScenePackage_);
         RegisterDataAsset<AssetPackageDev>();
         RegisterDataAsset<SerializableAssetPackage>();
         return true;

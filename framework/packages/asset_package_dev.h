@@ -33,8 +33,8 @@ public:
     using IAssetPackage::LoadAllAssets;
     using IAssetPackage::LoadAsset;
 
-    bool isScenePackage() const override { return m_isScenePackage; }
-    void SetIsScenePackage(bool value) { m_isScenePackage = value; }
+    bool isScenePackage() const override { return isScenePackage_; }
+    void SetIsScenePackage(bool value) { isScenePackage_ = value; }
     const std::string& bundleName0() const { return m_bundleName0; }
     const std::string& bundleName1() const { return m_bundleName1; }
     const std::vector<AssetObject>& assets() const { return m_objs; }
@@ -61,7 +61,7 @@ public:
 private:
     friend struct PackageAssetFields;
     std::string m_name;
-    bool m_isScenePackage = false;
+    bool isScenePackage_ = false;
     std::string m_bundleName0;
     std::string m_bundleName1;
     std::vector<AssetObject> m_objs;
@@ -76,8 +76,8 @@ public:
     using IAssetPackage::LoadAllAssets;
     using IAssetPackage::LoadAsset;
 
-    bool isScenePackage() const override { return m_isScenePackage; }
-    void SetIsScenePackage(bool value) { m_isScenePackage = value; }
+    bool isScenePackage() const override { return isScenePackage_; }
+    void SetIsScenePackage(bool value) { isScenePackage_ = value; }
     void AddObjectLink(AssetObject obj) { m_assets.push_back(std::move(obj)); }
 
     AssetObject LoadAsset(const std::string& name) override;
@@ -96,7 +96,7 @@ public:
 private:
     friend struct PackageAssetFields;
     std::string m_name;
-    bool m_isScenePackage = false;
+    bool isScenePackage_ = false;
     std::vector<AssetObject> m_assets;
 };
 

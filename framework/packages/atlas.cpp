@@ -32,8 +32,8 @@ const bool registered = AtlasFields::Register();
 bool Atlas::SplitSprites() {
     m_sprites.clear();
     // An atlas without entries yet is split again once it has some.
-    m_split = !m_spriteRefs.empty();
-    if (!m_split)
+    split_ = !m_spriteRefs.empty();
+    if (!split_)
         return false;
     for (const SpriteRef& ref : m_spriteRefs) {
         if (ref.sprite)
@@ -43,7 +43,7 @@ bool Atlas::SplitSprites() {
 }
 
 void Atlas::EnsureSplit() {
-    if (!m_split)
+    if (!split_)
         SplitSprites();
 }
 

@@ -54,7 +54,7 @@ private:
     std::string m_rgbTextureName;
     std::string m_alphaTextureName;
     std::map<std::string, std::shared_ptr<ge::Sprite>> m_sprites;
-    bool m_split = false;
+    bool split_ = false;
 };
 
 class AssetPackageMeta final : public GScriptableObject {

@@ -344,8 +344,8 @@ std::shared_ptr<IPlugin> AppAndroid::CreatePluginInstance(const std::string&,
         std::shared_ptr<ge::TextAsset> code =
             package ? package->LoadAsset<ge::TextAsset>(assemblyName) : nullptr;
         if (code) {
-            m_pluginAssemblies.push_back(LoadModulesAssembly(r, AsBytes(code->bytes()),
-                                                             ModulesAssembly::ShippedPublicKey()));
+            pluginAssemblies_.push_back(LoadModulesAssembly(r, AsBytes(code->bytes()),
+                                                            ModulesAssembly::ShippedPublicKey()));
         }
     }
     // Classes of loaded code are registered beside the program's own, so

@@ -164,7 +164,7 @@ private:
     // The persistent copy when its hashed file is there, else `fallback`.
     std::string PersistentOr(const std::string& name, const std::string& fallback) const;
 
-    std::vector<std::shared_ptr<ModulesAssembly>> m_pluginAssemblies;
+    std::vector<std::shared_ptr<ModulesAssembly>> pluginAssemblies_;
 };
 
 }  // namespace PirnEngine

@@ -11,37 +11,37 @@ namespace PirnEngine {
 
 BaseThreadExecutor::~BaseThreadExecutor() {
     RequestStop();
-    if (m_thread.joinable()) {
-        if (m_workerId.load() == std::this_thread::get_id()) {
-            m_thread.detach();
+    if (thread_.joinable()) {
+        if (workerId_.load() == std::this_thread::get_id()) {
+            thread_.detach();
         } else {
-            m_thread.join();
+            thread_.join();
         }
     }
     // The registry holds plain pointers: never leave this one behind.
-    if (m_registered)
+    if (registered_)
         Engine::OnDisposeTaskExecutor(this);
 }
 
 void BaseThreadExecutor::Init(bool isBackground) {
-    m_made = true;
-    m_started = false;
-    m_isBackground = isBackground;
-    if (!m_registered) {
-        m_registered = true;
+    made_ = true;
+    started_ = false;
+    isBackground_ = isBackground;
+    if (!registered_) {
+        registered_ = true;
         Engine::OnTaskExecutorCreate(this);
     }
 }
 
 void BaseThreadExecutor::StartExecutor() {
-    if (!m_made)
+    if (!made_)
         Init(true);
-    if (m_started)
+    if (started_)
         throw ge::InvalidOperationException("Thread is running or terminated; it cannot restart.");
     Running = true;
-    m_started = true;
-    m_thread = std::thread([this] {
-        m_workerId = std::this_thread::get_id();
+    started_ = true;
+    thread_ = std::thread([this] {
+        workerId_ = std::this_thread::get_id();
         try {
             Execute(std::any());
         } catch (const std::exception& e) {
@@ -51,17 +51,17 @@ void BaseThreadExecutor::StartExecutor() {
             ge::Log::Error("executor thread failed: unknown exception");
         }
         // Ids are reused once a thread has ended.
-        m_workerId = std::thread::id();
+        workerId_ = std::thread::id();
     });
 }
 
 void BaseThreadExecutor::StopExecutor() {
     RefuseOwnThread();
-    if (!m_made)
+    if (!made_)
         throw ge::ArgumentException("value is null or empty!");
     RequestStop();
-    if (m_thread.joinable())
-        m_thread.join();
+    if (thread_.joinable())
+        thread_.join();
 }
 
 void BaseThreadExecutor::Dispose() {
@@ -70,37 +70,37 @@ void BaseThreadExecutor::Dispose() {
     {
         std::lock_guard<std::mutex> lock(locker);
         RequestStop();
-        thread = std::move(m_thread);
+        thread = std::move(thread_);
     }
     if (thread.joinable())
         thread.join();
-    m_made = false;
-    m_started = false;
-    if (m_registered) {
-        m_registered = false;
+    made_ = false;
+    started_ = false;
+    if (registered_) {
+        registered_ = false;
         Engine::OnDisposeTaskExecutor(this);
     }
 }
 
 bool BaseThreadExecutor::WaitWhileRunning(std::chrono::milliseconds timeout) {
-    std::unique_lock<std::mutex> lock(m_wakeMutex);
-    m_wake.wait_for(lock, timeout, [this] { return !Running.load(); });
+    std::unique_lock<std::mutex> lock(wakeMutex_);
+    wake_.wait_for(lock, timeout, [this] { return !Running.load(); });
     return Running.load();
 }
 
 void BaseThreadExecutor::RequestStop() {
     {
         // Under the wake lock, so a waiter cannot miss the change.
-        std::lock_guard<std::mutex> lock(m_wakeMutex);
+        std::lock_guard<std::mutex> lock(wakeMutex_);
         Running = false;
     }
-    m_wake.notify_all();
+    wake_.notify_all();
 }
 
 void BaseThreadExecutor::RefuseOwnThread() {
     // Decided before the thread object is touched: the worker must not read
     // what the main thread owns.
-    if (m_workerId.load() == std::this_thread::get_id()) {
+    if (workerId_.load() == std::this_thread::get_id()) {
         RequestStop();
         throw ge::InvalidOperationException("an executor cannot wait for its own thread to stop");
     }

@@ -67,8 +67,8 @@ public:
     // True while the executor is meant to run.
     std::atomic<bool> Running{false};
 
-    bool hasThread() const { return m_made; }
-    bool isBackground() const { return m_isBackground; }
+    bool hasThread() const { return made_; }
+    bool isBackground() const { return isBackground_; }
 
 protected:
     BaseThreadExecutor() = default;
@@ -89,15 +89,15 @@ private:
     // ge::InvalidOperationException (a thread cannot wait for itself).
     void RefuseOwnThread();
 
-    std::thread m_thread;
+    std::thread thread_;
     // Set by the worker itself when it starts.
-    std::atomic<std::thread::id> m_workerId{};
-    bool m_made = false;
-    bool m_started = false;
-    bool m_registered = false;
-    bool m_isBackground = true;
-    std::mutex m_wakeMutex;
-    std::condition_variable m_wake;
+    std::atomic<std::thread::id> workerId_{};
+    bool made_ = false;
+    bool started_ = false;
+    bool registered_ = false;
+    bool isBackground_ = true;
+    std::mutex wakeMutex_;
+    std::condition_variable wake_;
 };
 
 }  // namespace PirnEngine

@@ -48,7 +48,7 @@ void NetSerializeStream::Release() {
 
 std::vector<uint8_t> NetSerializeStream::ToArray() const {
     return std::vector<uint8_t>(m_buffer.begin(),
-                                m_buffer.begin() + static_cast<std::ptrdiff_t>(m_length));
+                                m_buffer.begin() + static_cast<std::ptrdiff_t>(length_));
 }
 
 void NetSerializeStream::WriteLength(int length) {
@@ -94,7 +94,7 @@ void NetSerializeStream::SetPosition(int64_t position) {
 }
 
 void NetSerializeStream::Clear() {
-    m_length = 0;
+    length_ = 0;
     m_position = 0;
 }
 
@@ -109,12 +109,12 @@ uint8_t* NetSerializeStream::Reserve(size_t count) {
     if (m_buffer.size() < end)
         m_buffer.resize(end);
     // Bytes between the old length and the position read as zero.
-    if (m_position > m_length)
-        std::memset(m_buffer.data() + m_length, 0, m_position - m_length);
+    if (m_position > length_)
+        std::memset(m_buffer.data() + length_, 0, m_position - length_);
     uint8_t* at = m_buffer.data() + m_position;
     m_position = end;
-    if (m_length < end)
-        m_length = end;
+    if (length_ < end)
+        length_ = end;
     return at;
 }
 

@@ -76,9 +76,9 @@ public:
     // Streams waiting in the pool (tests).
     static int PooledCount();
 
-    int Protocol() const override { return m_protocol; }
-    void SetProtocol(int protocol) override { m_protocol = protocol; }
-    int Length() const override { return static_cast<int>(m_length); }
+    int Protocol() const override { return protocol_; }
+    void SetProtocol(int protocol) override { protocol_ = protocol; }
+    int Length() const override { return static_cast<int>(length_); }
     const std::vector<uint8_t>& GetBuffer() const override { return m_buffer; }
     void Release() override;
     std::vector<uint8_t> ToArray() const override;
@@ -106,9 +106,9 @@ private:
     void WriteBytes(const uint8_t* bytes, size_t count);
 
     std::vector<uint8_t> m_buffer;
-    size_t m_length = 0;
+    size_t length_ = 0;
     size_t m_position = 0;
-    int m_protocol = 0;
+    int protocol_ = 0;
 };
 
 }  // namespace PirnEngine

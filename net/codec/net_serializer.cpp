@@ -192,33 +192,33 @@ ProtoMessage DefaultResponseHandler::HandleNetResponse(int NSProtocol,
 
 // ---- BaseProtoBody
 
-BaseProtoBody::BaseProtoBody(std::shared_ptr<BaseProto> proto) : m_proto(std::move(proto)) {
-    if (!m_proto)
+BaseProtoBody::BaseProtoBody(std::shared_ptr<BaseProto> proto) : proto_(std::move(proto)) {
+    if (!proto_)
         throw ge::ArgumentNullException("proto");
 }
 int64_t BaseProtoBody::time() const {
-    return m_proto->time();
+    return proto_->time();
 }
 void BaseProtoBody::set_time(int64_t v) {
-    m_proto->set_time(v);
+    proto_->set_time(v);
 }
 int32_t BaseProtoBody::cmd() const {
-    return m_proto->cmd();
+    return proto_->cmd();
 }
 void BaseProtoBody::set_cmd(int32_t v) {
-    m_proto->set_cmd(v);
+    proto_->set_cmd(v);
 }
 int64_t BaseProtoBody::cid() const {
-    return m_proto->cid();
+    return proto_->cid();
 }
 void BaseProtoBody::set_cid(int64_t v) {
-    m_proto->set_cid(v);
+    proto_->set_cid(v);
 }
 std::string BaseProtoBody::data() const {
-    return m_proto->data();
+    return proto_->data();
 }
 void BaseProtoBody::set_data(std::string v) {
-    m_proto->set_data(std::move(v));
+    proto_->set_data(std::move(v));
 }
 ProtoType BaseProtoBody::realType() const {
     return BaseProto::descriptor();

@@ -179,10 +179,10 @@ public:
     std::string data() const override;
     void set_data(std::string v) override;
     ProtoType realType() const override;
-    const std::shared_ptr<BaseProto>& proto() const { return m_proto; }
+    const std::shared_ptr<BaseProto>& proto() const { return proto_; }
 
 private:
-    std::shared_ptr<BaseProto> m_proto;
+    std::shared_ptr<BaseProto> proto_;
 };
 
 }  // namespace PirnEngine

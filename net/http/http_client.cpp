@@ -82,9 +82,9 @@ void HttpClient::Clean() {
 }
 
 void HttpClient::Shutdown() {
-    if (m_transport) {
-        m_transport->Shutdown();
-        m_transport.reset();
+    if (transport_) {
+        transport_->Shutdown();
+        transport_.reset();
     }
 }
 
@@ -93,11 +93,11 @@ void HttpClient::OnDestroy() {
 }
 
 HttpTransport& HttpClient::Transport() {
-    if (!m_transport)
-        m_transport = std::make_unique<HttpTransport>(DefaultConnectionLimit.load());
+    if (!transport_)
+        transport_ = std::make_unique<HttpTransport>(DefaultConnectionLimit.load());
     else
-        m_transport->SetMaxHostConnections(DefaultConnectionLimit.load());
-    return *m_transport;
+        transport_->SetMaxHostConnections(DefaultConnectionLimit.load());
+    return *transport_;
 }
 
 // ---- the eight operations

@@ -131,7 +131,7 @@ private:
     HttpTransport& Transport();
 
     HttpResponseCallback m_responseCallback;
-    std::unique_ptr<HttpTransport> m_transport;
+    std::unique_ptr<HttpTransport> transport_;
 };
 
 }  // namespace PirnEngine

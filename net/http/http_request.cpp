@@ -134,8 +134,8 @@ HttpRequest& HttpRequest::AddField(const std::string& fieldName, const std::stri
 
 std::string HttpRequest::GetUrl() {
     // Fields go into the address once, also when GetUrl is asked again.
-    m_url += m_postBuilder.substr(m_fieldsInUrl);
-    m_fieldsInUrl = m_postBuilder.size();
+    m_url += m_postBuilder.substr(fieldsInUrl_);
+    fieldsInUrl_ = m_postBuilder.size();
     return m_url;
 }
 
@@ -149,7 +149,7 @@ std::vector<uint8_t> HttpRequest::GetData() {
 
 void HttpRequest::Reset() {
     m_postBuilder.clear();
-    m_fieldsInUrl = 0;
+    fieldsInUrl_ = 0;
     m_contentType.clear();
     m_content.clear();
     m_data.reset();
@@ -189,8 +189,8 @@ void HttpResponse::Append(const uint8_t* bytes, size_t count) {
 }
 
 const std::optional<std::string>& HttpResponse::text() {
-    if (!m_textRead) {
-        m_textRead = true;
+    if (!textRead_) {
+        textRead_ = true;
         if (IsUtf8(m_body))
             m_text = std::string(m_body.begin(), m_body.end());
         else
@@ -212,11 +212,11 @@ void HttpResponse::Reset() {
         std::vector<uint8_t>().swap(m_body);
     else
         m_body.clear();
-    m_error.reset();
+    error_.reset();
     m_text.reset();
-    m_textRead = false;
+    textRead_ = false;
     m_data.reset();
-    m_nsProtocol = -1;
+    nsProtocol_ = -1;
 }
 
 }  // namespace PirnEngine

@@ -73,7 +73,7 @@ private:
     int m_timeOut;
     std::string m_contentType;
     std::string m_postBuilder;
-    size_t m_fieldsInUrl = 0;
+    size_t fieldsInUrl_ = 0;
 };
 
 // The result of a request: the whole body as received and, when the
@@ -97,11 +97,11 @@ public:
     static void Clean();
     static int PooledCount();
 
-    int NSProtocol() const { return m_nsProtocol; }
-    void SetNSProtocol(int id) { m_nsProtocol = id; }
+    int NSProtocol() const { return nsProtocol_; }
+    void SetNSProtocol(int id) { nsProtocol_ = id; }
     // Empty on success.
-    const std::optional<std::string>& error() const { return m_error; }
-    void SetError(std::string error) { m_error = std::move(error); }
+    const std::optional<std::string>& error() const { return error_; }
+    void SetError(std::string error) { error_ = std::move(error); }
 
     // Appends received bytes to the body.
     void Append(const uint8_t* bytes, size_t count);
@@ -116,10 +116,10 @@ public:
 
 private:
     std::vector<uint8_t> m_body;
-    int m_nsProtocol = -1;
-    std::optional<std::string> m_error;
+    int nsProtocol_ = -1;
+    std::optional<std::string> error_;
     std::optional<std::string> m_text;
-    bool m_textRead = false;
+    bool textRead_ = false;
     std::optional<std::vector<uint8_t>> m_data;
 };
 

@@ -66,75 +66,75 @@ struct HttpTransport::Transfer {
     }
 };
 
-HttpTransport::HttpTransport(long maxHostConnections) : m_maxHostConnections(maxHostConnections) {
+HttpTransport::HttpTransport(long maxHostConnections) : maxHostConnections_(maxHostConnections) {
     std::call_once(g_curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    m_multi = curl_multi_init();
-    if (!m_multi)
+    multi_ = curl_multi_init();
+    if (!multi_)
         throw ge::SystemException("libcurl: the transfer engine could not be made.");
-    curl_multi_setopt(m_multi, CURLMOPT_MAX_HOST_CONNECTIONS, maxHostConnections);
-    m_thread = std::thread(&HttpTransport::Run, this);
+    curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, maxHostConnections);
+    thread_ = std::thread(&HttpTransport::Run, this);
 }
 
 HttpTransport::~HttpTransport() {
     Shutdown();
-    if (m_multi)
-        curl_multi_cleanup(m_multi);
+    if (multi_)
+        curl_multi_cleanup(multi_);
 }
 
 void HttpTransport::Submit(std::shared_ptr<Job> job) {
     {
-        std::lock_guard lock(m_mutex);
-        m_incoming.push_back(std::move(job));
-        ++m_active;
+        std::lock_guard lock(mutex_);
+        incoming_.push_back(std::move(job));
+        ++active_;
     }
-    curl_multi_wakeup(m_multi);
+    curl_multi_wakeup(multi_);
 }
 
 void HttpTransport::SetMaxHostConnections(long count) {
-    m_maxHostConnections = count;
-    curl_multi_wakeup(m_multi);
+    maxHostConnections_ = count;
+    curl_multi_wakeup(multi_);
 }
 
 void HttpTransport::Shutdown() {
-    m_stop = true;
-    if (m_multi)
-        curl_multi_wakeup(m_multi);
-    if (m_thread.joinable())
-        m_thread.join();
+    stop_ = true;
+    if (multi_)
+        curl_multi_wakeup(multi_);
+    if (thread_.joinable())
+        thread_.join();
 }
 
 void HttpTransport::Run() {
-    long appliedLimit = m_maxHostConnections.load();
-    while (!m_stop) {
+    long appliedLimit = maxHostConnections_.load();
+    while (!stop_) {
         std::deque<std::shared_ptr<Job>> incoming;
         {
-            std::lock_guard lock(m_mutex);
-            incoming.swap(m_incoming);
+            std::lock_guard lock(mutex_);
+            incoming.swap(incoming_);
         }
         for (auto& job : incoming)
             Start(std::move(job));
-        if (const long limit = m_maxHostConnections.load(); limit != appliedLimit) {
-            curl_multi_setopt(m_multi, CURLMOPT_MAX_HOST_CONNECTIONS, limit);
+        if (const long limit = maxHostConnections_.load(); limit != appliedLimit) {
+            curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, limit);
             appliedLimit = limit;
         }
         int running = 0;
-        curl_multi_perform(m_multi, &running);
+        curl_multi_perform(multi_, &running);
         int left = 0;
-        while (CURLMsg* msg = curl_multi_info_read(m_multi, &left)) {
+        while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
             if (msg->msg != CURLMSG_DONE)
                 continue;
             Transfer* transfer = nullptr;
             curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &transfer);
             Finish(transfer, msg->data.result);
         }
-        curl_multi_poll(m_multi, nullptr, 0, 1000, nullptr);
+        curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
     }
     // Cancelled: no callback runs for what is still under way.
     for (auto& t : m_running)
-        curl_multi_remove_handle(m_multi, t->easy);
+        curl_multi_remove_handle(multi_, t->easy);
     m_running.clear();
-    std::lock_guard lock(m_mutex);
-    m_incoming.clear();
+    std::lock_guard lock(mutex_);
+    incoming_.clear();
 }
 
 void HttpTransport::Start(std::shared_ptr<Job> job) {
@@ -146,7 +146,7 @@ void HttpTransport::Start(std::shared_ptr<Job> job) {
         r.error = "libcurl: a transfer could not be made.";
         if (t->job->onDone)
             t->job->onDone(r);
-        --m_active;
+        --active_;
         return;
     }
     CURL* e = t->easy;
@@ -185,7 +185,7 @@ void HttpTransport::Start(std::shared_ptr<Job> job) {
     } else {
         curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
     }
-    curl_multi_add_handle(m_multi, e);
+    curl_multi_add_handle(multi_, e);
     m_running.push_back(std::move(t));
 }
 
@@ -203,7 +203,7 @@ void HttpTransport::Finish(Transfer* transfer, int code) {
                       ? std::string(transfer->errorBuffer)
                       : std::string(curl_easy_strerror(static_cast<CURLcode>(code)));
     }
-    curl_multi_remove_handle(m_multi, transfer->easy);
+    curl_multi_remove_handle(multi_, transfer->easy);
     std::unique_ptr<Transfer> done;
     auto it = std::find_if(m_running.begin(), m_running.end(),
                            [transfer](const auto& t) { return t.get() == transfer; });
@@ -213,7 +213,7 @@ void HttpTransport::Finish(Transfer* transfer, int code) {
     }
     if (done && done->job->onDone)
         done->job->onDone(r);
-    --m_active;
+    --active_;
 }
 
 }  // namespace PirnEngine

@@ -62,7 +62,7 @@ public:
     void SetMaxHostConnections(long count);
     void Shutdown();
     // Transfers submitted and not finished (tests).
-    int active() const { return m_active.load(); }
+    int active() const { return active_.load(); }
 
 private:
     struct Transfer;
@@ -70,13 +70,13 @@ private:
     void Start(std::shared_ptr<Job> job);
     void Finish(Transfer* transfer, int code);
 
-    void* m_multi = nullptr;
-    std::thread m_thread;
-    std::atomic<bool> m_stop{false};
-    std::atomic<long> m_maxHostConnections;
-    std::atomic<int> m_active{0};
-    std::mutex m_mutex;
-    std::deque<std::shared_ptr<Job>> m_incoming;
+    void* multi_ = nullptr;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::atomic<long> maxHostConnections_;
+    std::atomic<int> active_{0};
+    std::mutex mutex_;
+    std::deque<std::shared_ptr<Job>> incoming_;
     std::vector<std::unique_ptr<Transfer>> m_running;
 };
 

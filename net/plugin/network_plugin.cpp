@@ -82,9 +82,9 @@ NetworkPlugin::~NetworkPlugin() {
 // ---- loading
 
 void NetworkPlugin::Load(IPluginManager*) {
-    m_subscriptions.push_back(
+    subscriptions_.push_back(
         Subscribe(kConfigCallbacks, GE_BIND(this, NetworkPlugin::OnNetworkPluginEventCallback)));
-    m_subscriptions.push_back(Subscribe(
+    subscriptions_.push_back(Subscribe(
         kSerializerCallbacks, GE_BIND(this, NetworkPlugin::OnNetserializerCallbacksBinding)));
     if (INativeManager* native = nativeManager())
         native->RegisterApplicationPauseCallback(GE_BIND(this, NetworkPlugin::StopNet));
@@ -93,7 +93,7 @@ void NetworkPlugin::Load(IPluginManager*) {
     // plug-in over through this receiver (unless someone installed theirs).
     if (!HotfixedPlugin::networkReceiver)
         HotfixedPlugin::networkReceiver = &NetHotfixedObject::ReceiveNetwork;
-    m_loaded = true;
+    loaded_ = true;
 }
 
 void NetworkPlugin::Init() {
@@ -112,15 +112,15 @@ void NetworkPlugin::Assemble() {
     m_client = host->GetComponent<INetworkClient>();
     if (!m_client)
         m_client = host->AddComponent<SocketClient>();
-    m_clientNetwork = dynamic_cast<INetwork*>(m_client);
-    m_clientComponent = dynamic_cast<ge::Component*>(m_client);
+    clientNetwork_ = dynamic_cast<INetwork*>(m_client);
+    clientComponent_ = dynamic_cast<ge::Component*>(m_client);
 
     m_httpClient = host->GetComponent<IHttpClient>();
     if (!m_httpClient)
         m_httpClient = host->AddComponent<HttpClient>();
-    m_httpNetwork = dynamic_cast<IHttpNetwork*>(m_httpClient);
-    m_httpComponent = dynamic_cast<ge::Component*>(m_httpClient);
-    if (!m_clientNetwork || !m_httpNetwork)
+    httpNetwork_ = dynamic_cast<IHttpNetwork*>(m_httpClient);
+    httpComponent_ = dynamic_cast<ge::Component*>(m_httpClient);
+    if (!clientNetwork_ || !httpNetwork_)
         throw ge::InvalidOperationException(
             "NetworkPlugin: the TCP client must be an INetwork and the HTTP client an "
             "IHttpNetwork.");
@@ -131,13 +131,13 @@ void NetworkPlugin::Assemble() {
 }
 
 void NetworkPlugin::UnLoad() {
-    if (!m_loaded)
+    if (!loaded_)
         return;
-    m_loaded = false;
-    m_subscriptions.clear();
+    loaded_ = false;
+    subscriptions_.clear();
     if (INativeManager* native = nativeManager())
         native->UnRegisterApplicationPauseCallback(GE_BIND(this, NetworkPlugin::StopNet));
-    if (m_clientComponent)
+    if (clientComponent_)
         network().Close();
     // Nothing may call into an unloaded plug-in: the routine and the
     // updater stop, the workers end.
@@ -149,7 +149,7 @@ void NetworkPlugin::UnLoad() {
 }
 
 void NetworkPlugin::OnDestroy() {
-    if (m_loaded) {
+    if (loaded_) {
         UnLoad();
         return;
     }
@@ -159,35 +159,35 @@ void NetworkPlugin::OnDestroy() {
 
 void NetworkPlugin::StopRunning() {
     m_isRunning = false;
-    if (m_publishRoutine)
-        StopCoroutine(m_publishRoutine);
-    m_publishRoutine = {};
-    m_interceptCheck.Disconnect();
+    if (publishRoutine_)
+        StopCoroutine(publishRoutine_);
+    publishRoutine_ = {};
+    interceptCheck_.Disconnect();
     ClearPending();
     ClearLanes();
 }
 
 void NetworkPlugin::Disassemble() {
-    if (m_clientComponent) {
+    if (clientComponent_) {
         m_client->BindBufferReceiver(nullptr);
         m_client->Shutdown();
     }
-    if (m_httpComponent) {
+    if (httpComponent_) {
         m_httpClient->BindResponseCallback(nullptr);
         m_httpClient->Shutdown();
     }
 }
 
 INetwork& NetworkPlugin::network() const {
-    if (!m_clientNetwork)
+    if (!clientNetwork_)
         throw ge::NullReferenceException("NetworkPlugin: not loaded (no TCP client).");
-    return *m_clientNetwork;
+    return *clientNetwork_;
 }
 
 IHttpNetwork& NetworkPlugin::http() const {
-    if (!m_httpNetwork)
+    if (!httpNetwork_)
         throw ge::NullReferenceException("NetworkPlugin: not loaded (no HTTP client).");
-    return *m_httpNetwork;
+    return *httpNetwork_;
 }
 
 // ---- named events
@@ -218,12 +218,12 @@ void NetworkPlugin::OnNetworkPluginEventCallback(const EventMessagePtr& message)
     if (m.Check("CreateInstanceBrige"))
         m_createInstanceBrige = CallbackOf<decltype(m_createInstanceBrige)>(m);
     if (m_getTypeBrige) {
-        m_timeSpanType = m_getTypeBrige("System.TimeSpan");
-        m_guidType = m_getTypeBrige("System.Guid");
+        timeSpanType_ = m_getTypeBrige("System.TimeSpan");
+        guidType_ = m_getTypeBrige("System.Guid");
         // This build has no URI message type of its own.
-        m_uriType = nullptr;
-        m_byteArrayType = m_getTypeBrige("System.Byte[]");
-        m_typeType = m_getTypeBrige("System.Type");
+        uriType_ = nullptr;
+        byteArrayType_ = m_getTypeBrige("System.Byte[]");
+        typeType_ = m_getTypeBrige("System.Type");
         std::lock_guard lock(sync);
         g_typeAdapter = this;
     }
@@ -332,7 +332,7 @@ void NetworkPlugin::PublishToListeners(int protocol, const NetObject& object) {
 void NetworkPlugin::StartNet() {
     StopNet();
     m_isRunning = true;
-    m_publishRoutine = StartCoroutine(DoResponsesPublish());
+    publishRoutine_ = StartCoroutine(DoResponsesPublish());
     StartInterceptCheck();
 }
 
@@ -340,24 +340,24 @@ void NetworkPlugin::StopNet() {
     m_isRunning = false;
     ClearLanes();
     StopInterceptCheck();
-    if (m_httpComponent)
+    if (httpComponent_)
         m_httpClient->Clean();
-    if (m_clientComponent)
+    if (clientComponent_)
         network().Stop();
-    if (m_publishRoutine)
-        StopCoroutine(m_publishRoutine);
-    m_publishRoutine = {};
+    if (publishRoutine_)
+        StopCoroutine(publishRoutine_);
+    publishRoutine_ = {};
     NetSerializeStream::Clean();
 }
 
 void NetworkPlugin::StartInterceptCheck() {
     StopInterceptCheck();
-    m_interceptCheck = EnqueueUpdate(GE_BIND(this, NetworkPlugin::UpdateInterceptCheck));
+    interceptCheck_ = EnqueueUpdate(GE_BIND(this, NetworkPlugin::UpdateInterceptCheck));
 }
 
 void NetworkPlugin::StopInterceptCheck() {
     ClearPending();
-    m_interceptCheck.Disconnect();
+    interceptCheck_.Disconnect();
     if (m_onConnectIntercept)
         m_onConnectIntercept(NetState::SOCKET_STATE_CLOSED);
 }

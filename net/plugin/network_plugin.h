@@ -252,11 +252,11 @@ public:
                       DownloadDone successCallback) override;
 
     // ---- IProtoTypeAdapter
-    ProtoType timeSpanType() const override { return m_timeSpanType; }
-    ProtoType guidType() const override { return m_guidType; }
-    ProtoType uriType() const override { return m_uriType; }
-    ProtoType byteArrayType() const override { return m_byteArrayType; }
-    ProtoType typeType() const override { return m_typeType; }
+    ProtoType timeSpanType() const override { return timeSpanType_; }
+    ProtoType guidType() const override { return guidType_; }
+    ProtoType uriType() const override { return uriType_; }
+    ProtoType byteArrayType() const override { return byteArrayType_; }
+    ProtoType typeType() const override { return typeType_; }
     ProtoType GetListItemType(ProtoType listType) override;
     std::any ConvertInstance(const std::any& instance) override;
     std::any CreateInstance(ProtoType type) override;
@@ -321,33 +321,33 @@ private:
     ge::Action<int> m_onProtocolLost;
     bool m_isInterceptCheckWaiting = false;
     std::vector<std::shared_ptr<SocketRequestRef>> m_InterceptHashSet;
-    ProtoType m_timeSpanType = nullptr;
-    ProtoType m_guidType = nullptr;
-    ProtoType m_uriType = nullptr;
-    ProtoType m_byteArrayType = nullptr;
-    ProtoType m_typeType = nullptr;
+    ProtoType timeSpanType_ = nullptr;
+    ProtoType guidType_ = nullptr;
+    ProtoType uriType_ = nullptr;
+    ProtoType byteArrayType_ = nullptr;
+    ProtoType typeType_ = nullptr;
 
     INetSerializer* m_serializer = nullptr;
     std::shared_ptr<INetResponseHandler> m_responseHandler =
         std::make_shared<DefaultResponseHandler>();
     INetworkClient* m_client = nullptr;
-    INetwork* m_clientNetwork = nullptr;
+    INetwork* clientNetwork_ = nullptr;
     int64_t m_clientID = 0;
     IHttpClient* m_httpClient = nullptr;
-    IHttpNetwork* m_httpNetwork = nullptr;
-    ge::Handle<ge::Component> m_clientComponent;
-    ge::Handle<ge::Component> m_httpComponent;
+    IHttpNetwork* httpNetwork_ = nullptr;
+    ge::Handle<ge::Component> clientComponent_;
+    ge::Handle<ge::Component> httpComponent_;
 
     std::map<int, std::vector<NetListener>> m_eventReceivers;
     std::deque<std::pair<int, ProtoMessage>> m_responseQueue;
     std::deque<std::pair<int, std::shared_ptr<HttpResponse>>> m_responseQueueHttp;
     bool m_isRunning = false;
-    bool m_loaded = false;
-    ge::RoutineHandle m_publishRoutine;
+    bool loaded_ = false;
+    ge::RoutineHandle publishRoutine_;
     // The named-event handlers (from Load) and the time-out updater: they
     // leave the bus with the plug-in, even one destroyed without UnLoad.
-    std::vector<ge::Connection> m_subscriptions;
-    ge::Connection m_interceptCheck;
+    std::vector<ge::Connection> subscriptions_;
+    ge::Connection interceptCheck_;
 };
 
 }  // namespace PirnEngine

@@ -42,16 +42,16 @@ public:
         while (i < data.size()) {
             if (m_msgLength == 0) {
                 while (i < data.size() && m_receivedLength < kHeadLength)
-                    m_head[m_receivedLength++] = data[i++];
+                    head_[m_receivedLength++] = data[i++];
                 if (m_receivedLength < kHeadLength)
                     break;
                 m_receivedLength = 0;
                 const int32_t length = static_cast<int32_t>(
-                    static_cast<uint32_t>(m_head[0]) | (static_cast<uint32_t>(m_head[1]) << 8) |
-                    (static_cast<uint32_t>(m_head[2]) << 16) |
-                    (static_cast<uint32_t>(m_head[3]) << 24));
+                    static_cast<uint32_t>(head_[0]) | (static_cast<uint32_t>(head_[1]) << 8) |
+                    (static_cast<uint32_t>(head_[2]) << 16) |
+                    (static_cast<uint32_t>(head_[3]) << 24));
                 if (length < 0 || length > kMaxBodyLength) {
-                    m_badLength = length;
+                    badLength_ = length;
                     return Status::BadLength;
                 }
                 m_msgLength = length;
@@ -77,16 +77,16 @@ public:
     }
 
     // The refused prefix after BadLength.
-    int32_t badLength() const { return m_badLength; }
+    int32_t badLength() const { return badLength_; }
     size_t bufferSize() const { return m_buffer.size(); }
     // True between frames (no prefix or body half read).
     bool idle() const { return m_msgLength == 0 && m_receivedLength == 0; }
 
 private:
-    uint8_t m_head[kHeadLength] = {};
+    uint8_t head_[kHeadLength] = {};
     int m_msgLength = 0;
     int m_receivedLength = 0;
-    int32_t m_badLength = 0;
+    int32_t badLength_ = 0;
     std::vector<uint8_t> m_buffer;
 };
 

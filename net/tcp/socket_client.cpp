@@ -36,7 +36,7 @@ std::string_view Trim(std::string_view s) {
 
 }  // namespace
 
-SocketClient::SocketClient() : m_receiverSlot(std::make_shared<ReceiverSlot>()) {}
+SocketClient::SocketClient() : receiverSlot_(std::make_shared<ReceiverSlot>()) {}
 
 SocketClient::~SocketClient() {
     SocketClient::Shutdown();
@@ -57,8 +57,8 @@ bool SocketClient::DefaultReachability() {
 }
 
 void SocketClient::BindBufferReceiver(BufferReceiver receiver) {
-    std::lock_guard lock(m_receiverSlot->mutex);
-    m_receiverSlot->receiver = std::move(receiver);
+    std::lock_guard lock(receiverSlot_->mutex);
+    receiverSlot_->receiver = std::move(receiver);
 }
 
 void SocketClient::BindSendFailCallback(ge::Action<int> sendFailCallback) {
@@ -134,8 +134,8 @@ void SocketClient::ConnectHost(const std::string& ip, int port, ge::Action<int> 
         if (found)
             ::freeaddrinfo(found);
     }
-    m_ip = ip;
-    m_port = port;
+    ip_ = ip;
+    port_ = port;
     StartAttempt(address.s_addr, ip, port, std::move(callback), std::move(sender));
 }
 
@@ -166,7 +166,7 @@ void SocketClient::StartAttempt(uint32_t address, const std::string& host, int p
 
         ge::Handle<SocketClient> self(this);
         auto box = std::make_shared<std::weak_ptr<TcpConnection>>();
-        std::shared_ptr<ReceiverSlot> slot = m_receiverSlot;
+        std::shared_ptr<ReceiverSlot> slot = receiverSlot_;
         auto connection = std::make_shared<TcpConnection>(
             to,
             [slot](std::span<const uint8_t> body) {
@@ -262,7 +262,7 @@ void SocketClient::OnConnectionLost(const TcpConnection* connection) {
 }
 
 bool SocketClient::ReConnect() {
-    if (m_ip.empty())
+    if (ip_.empty())
         throw ge::NullReferenceException("ip");
     if (m_socket) {
         if (m_isConnecting)
@@ -270,7 +270,7 @@ bool SocketClient::ReConnect() {
         if (IsConnect())
             Stop();
     }
-    ConnectHost(m_ip, m_port, nullptr, std::any());
+    ConnectHost(ip_, port_, nullptr, std::any());
     return true;
 }
 
@@ -282,7 +282,7 @@ void SocketClient::Close() {
     std::shared_ptr<TcpConnection> connection = std::move(m_socket);
     m_socket.reset();
     connection->RequestStop();
-    m_retired.push_back(std::move(connection));
+    retired_.push_back(std::move(connection));
     m_isConnecting = false;
     DoNetStateChangedMainThread(NetState::SOCKET_STATE_CLOSED, nullptr, std::any());
 }
@@ -301,7 +301,7 @@ void SocketClient::Shutdown() {
     StopConnectEvents();
     if (m_socket) {
         m_socket->RequestStop();
-        m_retired.push_back(std::move(m_socket));
+        retired_.push_back(std::move(m_socket));
         m_socket.reset();
     }
     m_isConnecting = false;
@@ -309,18 +309,18 @@ void SocketClient::Shutdown() {
 }
 
 void SocketClient::ReapRetired(bool all) {
-    auto keep = std::remove_if(m_retired.begin(), m_retired.end(),
+    auto keep = std::remove_if(retired_.begin(), retired_.end(),
                                [all](const std::shared_ptr<TcpConnection>& c) {
                                    if (!all && !c->finished())
                                        return false;
                                    c->Join();
                                    return true;
                                });
-    m_retired.erase(keep, m_retired.end());
+    retired_.erase(keep, retired_.end());
 }
 
 void SocketClient::Update() {
-    if (!m_retired.empty())
+    if (!retired_.empty())
         ReapRetired(false);
 }
 

@@ -120,8 +120,8 @@ public:
     void Shutdown() override;
 
     // ---- INetwork
-    std::string ip() const override { return m_ip; }
-    int port() const override { return m_port; }
+    std::string ip() const override { return ip_; }
+    int port() const override { return port_; }
     int connectTimeOut() const override { return m_connectTimeOut; }
     void SetConnectTimeOut(int seconds) override { m_connectTimeOut = seconds; }
     bool IsConnect() override;
@@ -170,13 +170,13 @@ private:
     bool m_isConnecting = false;
     std::shared_ptr<WaitUntilEvent> m_connectEvent;
     std::shared_ptr<WaitEvent> m_connectCheckEvent;
-    std::shared_ptr<ReceiverSlot> m_receiverSlot;
+    std::shared_ptr<ReceiverSlot> receiverSlot_;
     ge::Action<int> m_onSendFailed;
     ge::Action<int> m_onConnectState;
-    std::string m_ip;
-    int m_port = 0;
+    std::string ip_;
+    int port_ = 0;
     // Connections dropped but whose worker may still be ending.
-    std::vector<std::shared_ptr<TcpConnection>> m_retired;
+    std::vector<std::shared_ptr<TcpConnection>> retired_;
 };
 
 }  // namespace PirnEngine

@@ -42,15 +42,15 @@ size_t TcpConnection::PendingSend::size() const {
 }
 
 TcpConnection::TcpConnection(const sockaddr_in& address, Receiver receiver, Failure onFailure)
-    : m_address(address), m_receiver(std::move(receiver)), m_onFailure(std::move(onFailure)) {
-    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
-    if (m_fd < 0)
+    : address_(address), receiver_(std::move(receiver)), onFailure_(std::move(onFailure)) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
+    if (fd_ < 0)
         throw ge::SystemException(ErrorText(errno));
-    m_wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (m_wakeFd < 0) {
+    wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (wakeFd_ < 0) {
         const int err = errno;
-        ::close(m_fd);
-        m_fd = -1;
+        ::close(fd_);
+        fd_ = -1;
         throw ge::SystemException(ErrorText(err));
     }
 }
@@ -59,52 +59,52 @@ TcpConnection::~TcpConnection() {
     RequestStop();
     Join();
     CloseSocket();
-    if (m_wakeFd >= 0)
-        ::close(m_wakeFd);
+    if (wakeFd_ >= 0)
+        ::close(wakeFd_);
 }
 
 void TcpConnection::Start() {
-    m_thread = std::thread(&TcpConnection::Run, this);
+    thread_ = std::thread(&TcpConnection::Run, this);
 }
 
 void TcpConnection::RequestStop() {
-    m_stop = true;
+    stop_ = true;
     Wake();
 }
 
 void TcpConnection::Join() {
-    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
-        m_thread.join();
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id())
+        thread_.join();
 }
 
 void TcpConnection::Wake() {
     const uint64_t one = 1;
-    [[maybe_unused]] ssize_t n = ::write(m_wakeFd, &one, sizeof one);
+    [[maybe_unused]] ssize_t n = ::write(wakeFd_, &one, sizeof one);
 }
 
 void TcpConnection::Run() {
     if (WaitConnected()) {
-        m_connected = true;
+        connected_ = true;
         ReceiveLoop();
-        m_connected = false;
+        connected_ = false;
     }
     CloseSocket();
-    if (m_failed && !m_stop && m_onFailure) {
-        m_onFailure(m_failMessage,
-                    ge::Format("TcpConnection to {0}:{1} lost: {2}",
-                               std::string(inet_ntoa(m_address.sin_addr)),
-                               static_cast<int>(ntohs(m_address.sin_port)), m_failMessage));
+    if (failed_ && !stop_ && onFailure_) {
+        onFailure_(failMessage_,
+                   ge::Format("TcpConnection to {0}:{1} lost: {2}",
+                              std::string(inet_ntoa(address_.sin_addr)),
+                              static_cast<int>(ntohs(address_.sin_port)), failMessage_));
     }
-    m_finished = true;
+    finished_ = true;
 }
 
 bool TcpConnection::WaitConnected() {
-    if (::connect(m_fd, reinterpret_cast<const sockaddr*>(&m_address), sizeof m_address) == 0)
+    if (::connect(fd_, reinterpret_cast<const sockaddr*>(&address_), sizeof address_) == 0)
         return true;
     if (errno != EINPROGRESS)
         return false;
-    while (!m_stop) {
-        pollfd fds[2] = {{m_fd, POLLOUT, 0}, {m_wakeFd, POLLIN, 0}};
+    while (!stop_) {
+        pollfd fds[2] = {{fd_, POLLOUT, 0}, {wakeFd_, POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0) {
             if (errno == EINTR)
                 continue;
@@ -112,13 +112,13 @@ bool TcpConnection::WaitConnected() {
         }
         if (fds[1].revents) {
             uint64_t drained;
-            [[maybe_unused]] ssize_t n = ::read(m_wakeFd, &drained, sizeof drained);
+            [[maybe_unused]] ssize_t n = ::read(wakeFd_, &drained, sizeof drained);
             continue;
         }
         if (fds[0].revents) {
             int err = 0;
             socklen_t len = sizeof err;
-            ::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &err, &len);
+            ::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &err, &len);
             return err == 0;
         }
     }
@@ -128,14 +128,14 @@ bool TcpConnection::WaitConnected() {
 void TcpConnection::ReceiveLoop() {
     FrameReader reader;
     uint8_t chunk[4096];
-    while (!m_stop) {
+    while (!stop_) {
         short events = POLLIN;
         {
-            std::lock_guard lock(m_sendMutex);
-            if (!m_sends.empty())
+            std::lock_guard lock(sendMutex_);
+            if (!sends_.empty())
                 events |= POLLOUT;
         }
-        pollfd fds[2] = {{m_fd, events, 0}, {m_wakeFd, POLLIN, 0}};
+        pollfd fds[2] = {{fd_, events, 0}, {wakeFd_, POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0) {
             if (errno == EINTR)
                 continue;
@@ -144,12 +144,12 @@ void TcpConnection::ReceiveLoop() {
         }
         if (fds[1].revents) {
             uint64_t drained;
-            [[maybe_unused]] ssize_t n = ::read(m_wakeFd, &drained, sizeof drained);
+            [[maybe_unused]] ssize_t n = ::read(wakeFd_, &drained, sizeof drained);
         }
-        if (m_stop)
+        if (stop_)
             return;
         if (fds[0].revents & POLLOUT) {
-            std::lock_guard lock(m_sendMutex);
+            std::lock_guard lock(sendMutex_);
             if (!FlushLocked(false, {})) {
                 Fail(ErrorText(errno));
                 return;
@@ -157,7 +157,7 @@ void TcpConnection::ReceiveLoop() {
         }
         if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR)))
             continue;
-        const ssize_t n = ::recv(m_fd, chunk, sizeof chunk, 0);
+        const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
         if (n == 0) {
             Fail("The remote host closed the connection.");
             return;
@@ -173,8 +173,8 @@ void TcpConnection::ReceiveLoop() {
                                             [this](std::span<const uint8_t> body) {
                                                 // A frame that arrives after a stop
                                                 // belongs to nobody.
-                                                if (!m_stop && m_receiver)
-                                                    m_receiver(body);
+                                                if (!stop_ && receiver_)
+                                                    receiver_(body);
                                             });
             if (status == FrameReader::Status::BadLength) {
                 LogUtil::LogError("Net ===> Wrong Message length！");
@@ -192,10 +192,10 @@ void TcpConnection::ReceiveLoop() {
 }
 
 bool TcpConnection::FlushLocked(bool blocking, std::chrono::steady_clock::time_point deadline) {
-    while (!m_sends.empty()) {
-        PendingSend& s = m_sends.front();
+    while (!sends_.empty()) {
+        PendingSend& s = sends_.front();
         const ssize_t n =
-            ::send(m_fd, s.data() + s.sent, s.size() - s.sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+            ::send(fd_, s.data() + s.sent, s.size() - s.sent, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n >= 0) {
             s.sent += static_cast<size_t>(n);
             if (s.sent < s.size())
@@ -204,7 +204,7 @@ bool TcpConnection::FlushLocked(bool blocking, std::chrono::steady_clock::time_p
                                static_cast<int64_t>(s.sent), ErrorName(0));
             if (s.stream)
                 s.stream->Release();
-            m_sends.pop_front();
+            sends_.pop_front();
             continue;
         }
         const int err = errno;
@@ -219,7 +219,7 @@ bool TcpConnection::FlushLocked(bool blocking, std::chrono::steady_clock::time_p
                 errno = ETIMEDOUT;
                 return false;
             }
-            pollfd fd{m_fd, POLLOUT, 0};
+            pollfd fd{fd_, POLLOUT, 0};
             ::poll(&fd, 1, static_cast<int>(left.count()));
             continue;
         }
@@ -227,7 +227,7 @@ bool TcpConnection::FlushLocked(bool blocking, std::chrono::steady_clock::time_p
                            static_cast<int64_t>(s.sent), ErrorName(err));
         if (s.stream)
             s.stream->Release();
-        m_sends.pop_front();
+        sends_.pop_front();
         errno = err;
         return false;
     }
@@ -237,9 +237,9 @@ bool TcpConnection::FlushLocked(bool blocking, std::chrono::steady_clock::time_p
 bool TcpConnection::SendAsync(int cmd, std::vector<uint8_t> bytes,
                               std::shared_ptr<INetSerializeStream> stream) {
     {
-        std::lock_guard lock(m_sendMutex);
-        if (m_fd >= 0 && !m_stop) {
-            m_sends.push_back(PendingSend{cmd, std::move(bytes), std::move(stream), 0});
+        std::lock_guard lock(sendMutex_);
+        if (fd_ >= 0 && !stop_) {
+            sends_.push_back(PendingSend{cmd, std::move(bytes), std::move(stream), 0});
             Wake();
             return true;
         }
@@ -251,24 +251,24 @@ bool TcpConnection::SendAsync(int cmd, std::vector<uint8_t> bytes,
 
 int TcpConnection::SendBlocking(const uint8_t* bytes, int length,
                                 std::chrono::milliseconds timeout) {
-    std::lock_guard lock(m_sendMutex);
-    if (m_fd < 0 || !connected())
+    std::lock_guard lock(sendMutex_);
+    if (fd_ < 0 || !connected())
         throw ge::SystemException("The socket is not connected.");
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     if (!FlushLocked(true, deadline))
         throw ge::SystemException(ErrorText(errno));
     // Own bytes go through the same writer, as the last frame in the queue.
-    m_sends.push_back(PendingSend{0, std::vector<uint8_t>(bytes, bytes + length), nullptr, 0});
+    sends_.push_back(PendingSend{0, std::vector<uint8_t>(bytes, bytes + length), nullptr, 0});
     size_t sent = 0;
-    while (!m_sends.empty()) {
-        PendingSend& s = m_sends.front();
+    while (!sends_.empty()) {
+        PendingSend& s = sends_.front();
         const ssize_t n =
-            ::send(m_fd, s.data() + s.sent, s.size() - s.sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+            ::send(fd_, s.data() + s.sent, s.size() - s.sent, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n >= 0) {
             s.sent += static_cast<size_t>(n);
             if (s.sent == s.size()) {
                 sent = s.sent;
-                m_sends.pop_front();
+                sends_.pop_front();
             }
             continue;
         }
@@ -279,34 +279,34 @@ int TcpConnection::SendBlocking(const uint8_t* bytes, int length,
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) {
-                m_sends.pop_front();
+                sends_.pop_front();
                 throw ge::SystemException(ErrorText(ETIMEDOUT));
             }
-            pollfd fd{m_fd, POLLOUT, 0};
+            pollfd fd{fd_, POLLOUT, 0};
             ::poll(&fd, 1, static_cast<int>(left.count()));
             continue;
         }
-        m_sends.pop_front();
+        sends_.pop_front();
         throw ge::SystemException(ErrorText(err));
     }
     return static_cast<int>(sent);
 }
 
 void TcpConnection::Fail(const std::string& message) {
-    m_failed = true;
-    m_failMessage = message;
+    failed_ = true;
+    failMessage_ = message;
 }
 
 void TcpConnection::CloseSocket() {
     std::deque<PendingSend> dropped;
     {
-        std::lock_guard lock(m_sendMutex);
-        if (m_fd >= 0) {
-            ::shutdown(m_fd, SHUT_RDWR);
-            ::close(m_fd);
-            m_fd = -1;
+        std::lock_guard lock(sendMutex_);
+        if (fd_ >= 0) {
+            ::shutdown(fd_, SHUT_RDWR);
+            ::close(fd_);
+            fd_ = -1;
         }
-        dropped.swap(m_sends);
+        dropped.swap(sends_);
     }
     // A send that never completes still gives its stream back.
     for (auto& s : dropped) {

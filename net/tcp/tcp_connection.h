@@ -60,9 +60,9 @@ public:
     // Waits for the worker (not from the worker itself).
     void Join();
     // The worker has ended (Join then returns at once).
-    bool finished() const { return m_finished.load(); }
+    bool finished() const { return finished_.load(); }
     // The connect completed and the connection is not lost or stopped.
-    bool connected() const { return m_connected.load() && !m_stop.load(); }
+    bool connected() const { return connected_.load() && !stop_.load(); }
 
     // Queues a frame; the worker writes it and then writes the completion
     // line and releases the stream. Give either bytes or a stream (whose
@@ -88,27 +88,27 @@ private:
     void Run();
     bool WaitConnected();
     void ReceiveLoop();
-    // Writes what can be written now; false on a socket error. Needs m_sendMutex.
+    // Writes what can be written now; false on a socket error. Needs sendMutex_.
     bool FlushLocked(bool blocking, std::chrono::steady_clock::time_point deadline);
     void Fail(const std::string& message);
     void Wake();
     void CloseSocket();
 
-    sockaddr_in m_address{};
-    Receiver m_receiver;
-    Failure m_onFailure;
-    int m_wakeFd = -1;
-    std::thread m_thread;
-    std::atomic<bool> m_stop{false};
-    std::atomic<bool> m_connected{false};
-    std::atomic<bool> m_finished{false};
-    bool m_failed = false;
-    std::string m_failMessage;
+    sockaddr_in address_{};
+    Receiver receiver_;
+    Failure onFailure_;
+    int wakeFd_ = -1;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> connected_{false};
+    std::atomic<bool> finished_{false};
+    bool failed_ = false;
+    std::string failMessage_;
 
-    // Guards m_fd against the close, and the send queue.
-    std::mutex m_sendMutex;
-    int m_fd = -1;
-    std::deque<PendingSend> m_sends;
+    // Guards fd_ against the close, and the send queue.
+    std::mutex sendMutex_;
+    int fd_ = -1;
+    std::deque<PendingSend> sends_;
 };
 
 }  // namespace PirnEngine

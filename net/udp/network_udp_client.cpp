@@ -24,8 +24,8 @@ NetworkUdpClient::~NetworkUdpClient() {
 }
 
 UdpEndpoint NetworkUdpClient::ipEnd() const {
-    std::lock_guard lock(m_mutex);
-    return m_ipEnd;
+    std::lock_guard lock(mutex_);
+    return ipEnd_;
 }
 
 void NetworkUdpClient::Start() {
@@ -41,8 +41,8 @@ void NetworkUdpClient::Start() {
             throw ge::SystemException(std::strerror(errno));
         const uint8_t hello[] = {0, 1, 2, 3, 4};
         ::send(client, hello, sizeof hello, MSG_NOSIGNAL);
-        m_wakeFd = ::eventfd(0, EFD_CLOEXEC);
-        m_thread = std::thread(&NetworkUdpClient::Receive, this);
+        wakeFd_ = ::eventfd(0, EFD_CLOEXEC);
+        thread_ = std::thread(&NetworkUdpClient::Receive, this);
     } catch (const std::exception& e) {
         LogUtil::LogError(ge::Format("NetworkUdpClient: {0}", e.what()));
         Stop();
@@ -50,7 +50,7 @@ void NetworkUdpClient::Start() {
 }
 
 void NetworkUdpClient::Receive() {
-    pollfd fds[2] = {{client, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
+    pollfd fds[2] = {{client, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
     while (::poll(fds, 2, -1) < 0 && errno == EINTR) {
     }
     if (!(fds[0].revents & POLLIN) || fds[1].revents)
@@ -61,9 +61,9 @@ void NetworkUdpClient::Receive() {
     if (::recvfrom(client, data, sizeof data, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from),
                    &len) < 0)
         return;
-    std::lock_guard lock(m_mutex);
-    m_ipEnd = UdpEndpoint::From(from);
-    m_received = true;
+    std::lock_guard lock(mutex_);
+    ipEnd_ = UdpEndpoint::From(from);
+    received_ = true;
 }
 
 void NetworkUdpClient::OnDestroy() {
@@ -71,18 +71,18 @@ void NetworkUdpClient::OnDestroy() {
 }
 
 void NetworkUdpClient::Stop() {
-    if (m_wakeFd >= 0) {
+    if (wakeFd_ >= 0) {
         const uint64_t one = 1;
-        [[maybe_unused]] ssize_t n = ::write(m_wakeFd, &one, sizeof one);
+        [[maybe_unused]] ssize_t n = ::write(wakeFd_, &one, sizeof one);
     }
-    if (m_thread.joinable())
-        m_thread.join();
+    if (thread_.joinable())
+        thread_.join();
     if (client >= 0)
         ::close(client);
     client = -1;
-    if (m_wakeFd >= 0)
-        ::close(m_wakeFd);
-    m_wakeFd = -1;
+    if (wakeFd_ >= 0)
+        ::close(wakeFd_);
+    wakeFd_ = -1;
 }
 
 }  // namespace PirnEngine

@@ -26,7 +26,7 @@ public:
     int m_localPort = 8001;
 
     // The sender of the datagram received, once one came. Any thread.
-    bool received() const { return m_received.load(); }
+    bool received() const { return received_.load(); }
     UdpEndpoint ipEnd() const;
 
 protected:
@@ -38,11 +38,11 @@ private:
     void Stop();
 
     int client = -1;
-    int m_wakeFd = -1;
-    std::thread m_thread;
-    std::atomic<bool> m_received{false};
-    mutable std::mutex m_mutex;
-    UdpEndpoint m_ipEnd;
+    int wakeFd_ = -1;
+    std::thread thread_;
+    std::atomic<bool> received_{false};
+    mutable std::mutex mutex_;
+    UdpEndpoint ipEnd_;
 };
 
 }  // namespace PirnEngine

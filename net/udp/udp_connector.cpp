@@ -56,14 +56,14 @@ AUdpConnector& AUdpConnector::Instance() {
 AUdpConnector::AUdpConnector() : AUdpConnector(Options{}) {}
 
 AUdpConnector::AUdpConnector(Options options)
-    : m_options(std::move(options)), dPendingPackets(m_options.limits) {}
+    : options_(std::move(options)), dPendingPackets(options_.limits) {}
 
 AUdpConnector::~AUdpConnector() {
     Shutdown();
 }
 
 AUdpConnector::Clock::time_point AUdpConnector::Now() const {
-    return m_options.clock ? m_options.clock() : Clock::now();
+    return options_.clock ? options_.clock() : Clock::now();
 }
 
 void AUdpConnector::Init(Receiver receiveDel, int port) {
@@ -87,8 +87,7 @@ void AUdpConnector::OnBind(int port) {
     // Bursts of fragments from several peers should not overflow the queue.
     const int room = 4 << 20;
     ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
-    sockaddr_in local =
-        UdpEndpoint{m_options.bindAddress, static_cast<uint16_t>(port)}.ToSockaddr();
+    sockaddr_in local = UdpEndpoint{options_.bindAddress, static_cast<uint16_t>(port)}.ToSockaddr();
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
         const int err = errno;
         ::close(fd);
@@ -97,48 +96,48 @@ void AUdpConnector::OnBind(int port) {
     }
     socklen_t len = sizeof local;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len);
-    m_wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     bQuit = false;
     {
         std::lock_guard lock(sendLock);
         connector = fd;
     }
-    m_localPort = ntohs(local.sin_port);
+    localPort_ = ntohs(local.sin_port);
     OnStartReceive();
-    if (m_options.sendThread)
+    if (options_.sendThread)
         OnStartToSend();
 }
 
 void AUdpConnector::OnStartReceive() {
-    if (connector < 0 || m_receiveThread.joinable())
+    if (connector < 0 || receiveThread_.joinable())
         return;
-    m_receiveThread = std::thread(&AUdpConnector::DoReceive, this, connector, m_wakeFd);
+    receiveThread_ = std::thread(&AUdpConnector::DoReceive, this, connector, wakeFd_);
 }
 
 void AUdpConnector::OnStartToSend() {
-    if (m_sendThread.joinable())
+    if (sendThread_.joinable())
         return;
-    m_sendThread = std::thread(&AUdpConnector::DoSend, this);
+    sendThread_ = std::thread(&AUdpConnector::DoSend, this);
 }
 
 void AUdpConnector::Shutdown() {
     bQuit = true;
-    if (m_wakeFd >= 0) {
+    if (wakeFd_ >= 0) {
         const uint64_t one = 1;
-        [[maybe_unused]] ssize_t n = ::write(m_wakeFd, &one, sizeof one);
+        [[maybe_unused]] ssize_t n = ::write(wakeFd_, &one, sizeof one);
     }
-    if (m_sendThread.joinable())
-        m_sendThread.join();
-    if (m_receiveThread.joinable())
-        m_receiveThread.join();
+    if (sendThread_.joinable())
+        sendThread_.join();
+    if (receiveThread_.joinable())
+        receiveThread_.join();
     std::lock_guard lock(sendLock);
     if (connector >= 0)
         ::close(connector);
     connector = -1;
-    if (m_wakeFd >= 0)
-        ::close(m_wakeFd);
-    m_wakeFd = -1;
-    m_localPort = 0;
+    if (wakeFd_ >= 0)
+        ::close(wakeFd_);
+    wakeFd_ = -1;
+    localPort_ = 0;
 }
 
 // ---- queueing
@@ -254,7 +253,7 @@ void AUdpConnector::OnReceived(std::span<const uint8_t> bytes, const UdpEndpoint
             delReceive(nullptr, sender, 0);
             return;
         case UdpWire::DatagramKind::Malformed:
-            ++m_dropped;
+            ++dropped_;
             return;
         case UdpWire::DatagramKind::Fragment: {
             SendAck(d.metaId, sender);

@@ -142,9 +142,9 @@ public:
     // Datagrams queued (tests).
     size_t queuedCount() const;
     // The bound port, 0 before OnBind.
-    int localPort() const { return m_localPort.load(); }
+    int localPort() const { return localPort_.load(); }
     // Datagrams dropped as malformed since the start (tests).
-    int droppedCount() const { return m_dropped.load(); }
+    int droppedCount() const { return dropped_.load(); }
 
     // Flags for the owner; the connector does not read them.
     bool server = false;
@@ -158,15 +158,15 @@ private:
     void SendAck(int metaId, const UdpEndpoint& to);
     Clock::time_point Now() const;
 
-    Options m_options;
+    Options options_;
     Receiver delReceive;
     int connector = -1;
-    int m_wakeFd = -1;
-    std::atomic<int> m_localPort{0};
+    int wakeFd_ = -1;
+    std::atomic<int> localPort_{0};
     std::atomic<bool> bQuit{false};
-    std::atomic<int> m_dropped{0};
-    std::thread m_sendThread;
-    std::thread m_receiveThread;
+    std::atomic<int> dropped_{0};
+    std::thread sendThread_;
+    std::thread receiveThread_;
 
     // Guards packetsToSendPool, dPendingPackets and the receiver.
     mutable std::recursive_mutex sendLock;

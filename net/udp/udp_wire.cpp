@@ -158,30 +158,29 @@ int ParseAck(std::span<const uint8_t> payload) {
 // ---- FragmentTable
 
 void FragmentTable::Erase(std::map<Key, Entry>::iterator at) {
-    m_bytes -= at->second.bytes;
-    m_entries.erase(at);
+    bytes_ -= at->second.bytes;
+    entries_.erase(at);
 }
 
 void FragmentTable::EvictOldest() {
     auto oldest = std::min_element(
-        m_entries.begin(), m_entries.end(),
+        entries_.begin(), entries_.end(),
         [](const auto& a, const auto& b) { return a.second.started < b.second.started; });
-    if (oldest != m_entries.end())
+    if (oldest != entries_.end())
         Erase(oldest);
 }
 
 void FragmentTable::Expire(Clock::time_point now) {
-    while (!m_completedOrder.empty() &&
-           (now - m_completedOrder.front().second >= m_limits.lifetime ||
-            m_completedOrder.size() > m_limits.maxCompleted)) {
-        auto found = m_completed.find(m_completedOrder.front().first);
-        if (found != m_completed.end() && found->second == m_completedOrder.front().second)
-            m_completed.erase(found);
-        m_completedOrder.pop_front();
+    while (!completedOrder_.empty() && (now - completedOrder_.front().second >= limits_.lifetime ||
+                                        completedOrder_.size() > limits_.maxCompleted)) {
+        auto found = completed_.find(completedOrder_.front().first);
+        if (found != completed_.end() && found->second == completedOrder_.front().second)
+            completed_.erase(found);
+        completedOrder_.pop_front();
     }
-    for (auto it = m_entries.begin(); it != m_entries.end();) {
+    for (auto it = entries_.begin(); it != entries_.end();) {
         auto next = std::next(it);
-        if (now - it->second.started >= m_limits.lifetime)
+        if (now - it->second.started >= limits_.lifetime)
             Erase(it);
         it = next;
     }
@@ -196,46 +195,45 @@ std::optional<std::vector<uint8_t>> FragmentTable::Add(const UdpEndpoint& from, 
         return std::nullopt;
     Expire(now);
     const Key key{from, messageId};
-    if (m_completed.count(key))
+    if (completed_.count(key))
         return std::nullopt;
-    auto it = m_entries.find(key);
-    if (it != m_entries.end() && it->second.pieces.size() != static_cast<size_t>(count)) {
+    auto it = entries_.find(key);
+    if (it != entries_.end() && it->second.pieces.size() != static_cast<size_t>(count)) {
         Erase(it);
         return std::nullopt;
     }
-    if (it == m_entries.end()) {
-        while (!m_entries.empty() && m_entries.size() >= m_limits.maxMessages)
+    if (it == entries_.end()) {
+        while (!entries_.empty() && entries_.size() >= limits_.maxMessages)
             EvictOldest();
         Entry e;
         e.pieces.resize(static_cast<size_t>(count));
         e.started = now;
-        it = m_entries.emplace(key, std::move(e)).first;
+        it = entries_.emplace(key, std::move(e)).first;
     }
     Entry& e = it->second;
     auto& slot = e.pieces[static_cast<size_t>(index)];
     if (slot) {
         e.bytes -= slot->size();
-        m_bytes -= slot->size();
+        bytes_ -= slot->size();
     } else {
         ++e.received;
     }
-    while (m_bytes + piece.size() > m_limits.maxBytes && m_entries.size() > 1) {
+    while (bytes_ + piece.size() > limits_.maxBytes && entries_.size() > 1) {
         // Make room from the oldest other message.
-        auto oldest = m_entries.end();
-        for (auto o = m_entries.begin(); o != m_entries.end(); ++o) {
-            if (o != it &&
-                (oldest == m_entries.end() || o->second.started < oldest->second.started))
+        auto oldest = entries_.end();
+        for (auto o = entries_.begin(); o != entries_.end(); ++o) {
+            if (o != it && (oldest == entries_.end() || o->second.started < oldest->second.started))
                 oldest = o;
         }
         Erase(oldest);
     }
-    if (m_bytes + piece.size() > m_limits.maxBytes) {
+    if (bytes_ + piece.size() > limits_.maxBytes) {
         Erase(it);
         return std::nullopt;
     }
     slot.emplace(piece.begin(), piece.end());
     e.bytes += piece.size();
-    m_bytes += piece.size();
+    bytes_ += piece.size();
     if (e.received < count)
         return std::nullopt;
     std::vector<uint8_t> joined;
@@ -243,9 +241,9 @@ std::optional<std::vector<uint8_t>> FragmentTable::Add(const UdpEndpoint& from, 
     for (const auto& p : e.pieces)
         joined.insert(joined.end(), p->begin(), p->end());
     Erase(it);
-    m_completed[key] = now;
-    m_completedOrder.emplace_back(key, now);
-    if (m_completedOrder.size() > m_limits.maxCompleted)
+    completed_[key] = now;
+    completedOrder_.emplace_back(key, now);
+    if (completedOrder_.size() > limits_.maxCompleted)
         Expire(now);
     if (joined.size() < 4)
         return std::nullopt;

@@ -127,7 +127,7 @@ public:
     };
 
     FragmentTable() = default;
-    explicit FragmentTable(Limits limits) : m_limits(limits) {}
+    explicit FragmentTable(Limits limits) : limits_(limits) {}
 
     // Stores one piece (replacing an earlier copy of the same index);
     // returns the joined message when it completes it. A count that
@@ -140,9 +140,9 @@ public:
     void Expire(Clock::time_point now);
 
     // Incomplete messages held.
-    size_t size() const { return m_entries.size(); }
-    size_t completedCount() const { return m_completed.size(); }
-    size_t bytes() const { return m_bytes; }
+    size_t size() const { return entries_.size(); }
+    size_t completedCount() const { return completed_.size(); }
+    size_t bytes() const { return bytes_; }
 
 private:
     struct Entry {
@@ -155,11 +155,11 @@ private:
     void Erase(std::map<Key, Entry>::iterator at);
     void EvictOldest();
 
-    Limits m_limits;
-    std::map<Key, Entry> m_entries;
-    std::map<Key, Clock::time_point> m_completed;
-    std::deque<std::pair<Key, Clock::time_point>> m_completedOrder;
-    size_t m_bytes = 0;
+    Limits limits_;
+    std::map<Key, Entry> entries_;
+    std::map<Key, Clock::time_point> completed_;
+    std::deque<std::pair<Key, Clock::time_point>> completedOrder_;
+    size_t bytes_ = 0;
 };
 
 }  // namespace PirnEngine

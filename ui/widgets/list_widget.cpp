@@ -58,7 +58,7 @@ const bool ListWidgetFields::registered = [] {
         .Field("m_VerticalScrollbarVisibility", &ListWidget::m_VerticalScrollbarVisibility)
         .Field("m_HorizontalScrollbarSpacing", &ListWidget::m_HorizontalScrollbarSpacing)
         .Field("m_VerticalScrollbarSpacing", &ListWidget::m_VerticalScrollbarSpacing)
-        .Field("flexibleWidth", &ListWidget::m_flexibleWidth);
+        .Field("flexibleWidth", &ListWidget::flexibleWidth_);
     return true;
 }();
 
@@ -105,7 +105,7 @@ void ListWidget::InitPool() {
 }
 
 const std::shared_ptr<ge::Handle<RectTransform>>& ListWidget::ItemOf(RectTransform* cell) {
-    auto& entry = m_cells[cell];
+    auto& entry = cells_[cell];
     if (!entry || !entry->get())
         entry = std::make_shared<ge::Handle<RectTransform>>(cell);
     return entry;
@@ -114,8 +114,8 @@ const std::shared_ptr<ge::Handle<RectTransform>>& ListWidget::ItemOf(RectTransfo
 bool ListWidget::HasPool() {
     if (m_itemPool)
         return true;
-    if (!m_warnedNoPool) {
-        m_warnedNoPool = true;
+    if (!warnedNoPool_) {
+        warnedNoPool_ = true;
         LogUtil::LogWarning(
             ge::Format("ListWidget {0}: Init has not run; no cells are made", name()));
     }
@@ -147,7 +147,7 @@ RectTransform* ListWidget::InstantiateNextItem(int index) {
         auto entry = m_itemPool->Get();
         cell = entry->get();
         if (!cell)
-            std::erase_if(m_cells, [&](const auto& kv) { return kv.second == entry; });
+            std::erase_if(cells_, [&](const auto& kv) { return kv.second == entry; });
     }
     cell->SetParent(content(), false);
     cell->SetAsLastSibling();
@@ -447,25 +447,25 @@ void ListWidget::SetVerticalScrollbarSpacing(float v) {
 // Each bar is hooked at most once, so a bar set while the widget is
 // disabled and then enabled does not move the list twice per change.
 void ListWidget::HookScrollbars(bool on) {
-    if (!m_hHandler)
-        m_hHandler = ge::Bind(this, &ListWidget::SetHorizontalNormalizedPosition);
-    if (!m_vHandler)
-        m_vHandler = ge::Bind(this, &ListWidget::SetVerticalNormalizedPosition);
+    if (!hHandler_)
+        hHandler_ = ge::Bind(this, &ListWidget::SetHorizontalNormalizedPosition);
+    if (!vHandler_)
+        vHandler_ = ge::Bind(this, &ListWidget::SetVerticalNormalizedPosition);
     ge::Scrollbar* h = on ? m_HorizontalScrollbar.get() : nullptr;
     ge::Scrollbar* v = on ? m_VerticalScrollbar.get() : nullptr;
-    if (m_hookedH.get() != h) {
-        if (ge::Scrollbar* old = m_hookedH.get())
-            old->onValueChanged().RemoveListener(m_hHandler);
+    if (hookedH_.get() != h) {
+        if (ge::Scrollbar* old = hookedH_.get())
+            old->onValueChanged().RemoveListener(hHandler_);
         if (h)
-            h->onValueChanged().AddListener(m_hHandler);
-        m_hookedH = h;
+            h->onValueChanged().AddListener(hHandler_);
+        hookedH_ = h;
     }
-    if (m_hookedV.get() != v) {
-        if (ge::Scrollbar* old = m_hookedV.get())
-            old->onValueChanged().RemoveListener(m_vHandler);
+    if (hookedV_.get() != v) {
+        if (ge::Scrollbar* old = hookedV_.get())
+            old->onValueChanged().RemoveListener(vHandler_);
         if (v)
-            v->onValueChanged().AddListener(m_vHandler);
-        m_hookedV = v;
+            v->onValueChanged().AddListener(vHandler_);
+        hookedV_ = v;
     }
 }
 

@@ -135,8 +135,8 @@ public:
     ge::Vector2 velocity() const { return m_Velocity; }
     void SetVelocity(ge::Vector2 v) { m_Velocity = v; }
     bool dragging() const { return m_Dragging; }
-    float flexibleWidth() const override { return m_flexibleWidth; }
-    void SetFlexibleWidth(float v) { m_flexibleWidth = v; }
+    float flexibleWidth() const override { return flexibleWidth_; }
+    void SetFlexibleWidth(float v) { flexibleWidth_ = v; }
 
     ge::RectTransform* viewport() const { return m_Viewport.get(); }
     void SetViewport(ge::RectTransform* v);
@@ -297,8 +297,8 @@ private:
     int m_ContentConstraintCount = 0;
     std::unique_ptr<CellPool> m_itemPool;
     // The pool's entry of every cell it ever made or took in.
-    std::unordered_map<ge::RectTransform*, std::shared_ptr<ge::Handle<ge::RectTransform>>> m_cells;
-    bool m_warnedNoPool = false;
+    std::unordered_map<ge::RectTransform*, std::shared_ptr<ge::Handle<ge::RectTransform>>> cells_;
+    bool warnedNoPool_ = false;
     ge::Action<ge::RectTransform*> m_onItemInstantiated;
     ge::Action<ge::RectTransform*, int> m_onItemRefresh;
 
@@ -336,13 +336,13 @@ private:
     ge::Handle<ge::RectTransform> m_HorizontalScrollbarRect;
     ge::Handle<ge::RectTransform> m_VerticalScrollbarRect;
     ge::DrivenRectTransformTracker m_Tracker;
-    float m_flexibleWidth = -1;
+    float flexibleWidth_ = -1;
 
     // The scrollbars the normalized-position handlers are hooked to.
-    ge::Handle<ge::Scrollbar> m_hookedH;
-    ge::Handle<ge::Scrollbar> m_hookedV;
-    ge::Action<float> m_hHandler;
-    ge::Action<float> m_vHandler;
+    ge::Handle<ge::Scrollbar> hookedH_;
+    ge::Handle<ge::Scrollbar> hookedV_;
+    ge::Action<float> hHandler_;
+    ge::Action<float> vHandler_;
 };
 
 }  // namespace PirnEngine
