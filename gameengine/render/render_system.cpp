@@ -4,10 +4,10 @@
 #include <SDL_image.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
 
+#include "gameengine/core/ascii.h"
 #include "gameengine/core/component_kinds.h"
 #include "gameengine/core/errors.h"
 #include "gameengine/core/game_object.h"
@@ -53,13 +53,6 @@ std::string GlRendererString() {
     auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
     const unsigned char* text = get ? get(kGlRenderer) : nullptr;
     return text ? reinterpret_cast<const char*>(text) : "";
-}
-
-std::string Lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
 }
 
 Rect Intersect(const Rect& a, const Rect& b) {
@@ -265,7 +258,7 @@ private:
 }  // namespace
 
 std::optional<RendererChoice> ParseRendererChoice(std::string_view text) {
-    std::string t = Lower(text);
+    std::string t = AsciiLower(text);
     if (t == "software")
         return RendererChoice::Software;
     if (t == "gpu")
@@ -292,7 +285,7 @@ bool IsSoftwareGl(std::string_view glRenderer) {
     // The rasterisers' own names, not "LLVM": hardware drivers built on
     // LLVM name it too ("AMD Radeon ... LLVM 15.0.6"). Older Mesa puts them
     // after "Gallium 0.4 on", and layered drivers (zink) in brackets.
-    std::string t = Lower(glRenderer);
+    std::string t = AsciiLower(glRenderer);
     for (std::string_view cpu : {"llvmpipe", "softpipe", "swrast", "software rasterizer"}) {
         if (t.find(cpu) != std::string::npos)
             return true;
