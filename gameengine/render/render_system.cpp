@@ -55,12 +55,6 @@ std::string GlRendererString() {
     return text ? reinterpret_cast<const char*>(text) : "";
 }
 
-Rect Intersect(const Rect& a, const Rect& b) {
-    float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
-    float x1 = std::min(a.xMax(), b.xMax()), y1 = std::min(a.yMax(), b.yMax());
-    return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
-}
-
 // World to SDL target pixels (y down) for a camera, or for overlay canvases.
 Matrix4x4 TargetFromWorld(const Camera* cam, int targetHeight) {
     Matrix4x4 flip;  // screen (y up) to target (y down)
@@ -125,7 +119,7 @@ public:
 
         full_ = {0, 0, static_cast<float>(rs_.width()), static_cast<float>(rs_.height())};
         for (Camera* cam : Camera::AllCameras(rt_)) {
-            Rect viewport = Intersect(cam->pixelRect(), full_);
+            Rect viewport = Rect::Overlap(cam->pixelRect(), full_);
             auto flags = cam->clearFlags();
             if (flags == CameraClearFlags::SolidColor || flags == CameraClearFlags::Skybox) {
                 Color bg = cam->backgroundColor();
