@@ -6,6 +6,7 @@
 #include <fstream>
 #include <set>
 
+#include "gameengine/core/ascii.h"
 #include "gameengine/core/errors.h"
 
 namespace ge {
@@ -71,15 +72,6 @@ private:
     std::string_view bytes_;
     size_t pos_ = 0;
 };
-
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
 
 std::string Hex32(uint32_t v) {
     char buf[11];
@@ -153,7 +145,7 @@ Image ParseBody(std::shared_ptr<const std::string> body, const Header& h, uint32
                 Fail(source, "entry " + std::to_string(i) + " has an invalid name");
             if (!IsValidKind(e.kind))
                 Fail(source, "entry '" + e.name + "' has an invalid kind");
-            if (!seen.insert(Lower(e.name)).second)
+            if (!seen.insert(AsciiLower(e.name)).second)
                 Fail(source, "entry '" + e.name + "' appears twice");
             image.entries.push_back(std::move(e));
         }
@@ -212,7 +204,7 @@ std::string HashedFileName(std::string_view path) {
     std::string_view stem = segment.substr(0, dot);
     std::string_view ext =
         dot == std::string_view::npos || dot + 1 == segment.size() ? "" : segment.substr(dot);
-    return Md5Hex(Lower(stem)) + std::string(ext);
+    return Md5Hex(AsciiLower(stem)) + std::string(ext);
 }
 
 bool IsValidEntryName(std::string_view name) {

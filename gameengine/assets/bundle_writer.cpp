@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "gameengine/core/ascii.h"
 #include "gameengine/core/errors.h"
 
 namespace ge {
@@ -15,15 +16,6 @@ namespace {
 void Put(std::string& out, uint64_t v, int bytes) {
     for (int i = 0; i < bytes; ++i)
         out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
-
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
 }
 
 bool EndsWith(std::string_view s, std::string_view tail) {
@@ -59,7 +51,7 @@ std::vector<std::string> Words(std::string_view line) {
 }  // namespace
 
 std::string BundleKindForFile(std::string_view fileName) {
-    std::string name = Lower(fileName);
+    std::string name = AsciiLower(fileName);
     if (EndsWith(name, ".scene.xml"))
         return "scene";
     if (EndsWith(name, ".prefab.xml"))
@@ -94,7 +86,7 @@ std::string EncodeBundle(const BundleDef& def) {
         if (!bundle::IsValidKind(a.kind))
             throw ArgumentException(where + ": asset '" + a.name + "' has an invalid kind '" +
                                     a.kind + "'");
-        if (!seen.insert(Lower(a.name)).second)
+        if (!seen.insert(AsciiLower(a.name)).second)
             throw ArgumentException(where + ": asset name '" + a.name + "' appears twice");
         (a.kind == bundle::kSceneKind ? scenes : others) = true;
     }

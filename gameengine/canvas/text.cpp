@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "gameengine/assets/properties.h"
+#include "gameengine/render/glyph_quads.h"
 #include "gameengine/render/resource_fields.h"
 #include "gameengine/render/texture.h"
 
@@ -113,18 +114,8 @@ void Text::OnPopulateMesh(VertexHelper& vh) {
     if (!atlas_)
         return;
     Rect r = rt->rect();
-    float aw = static_cast<float>(atlas_->width()), ah = static_cast<float>(atlas_->height());
-    for (const LaidGlyph& g : lay.glyphs) {
-        float x0 = r.xMin() + g.x / scale, x1 = x0 + g.width / scale;
-        float y1 = r.yMax() - g.y / scale, y0 = y1 - g.height / scale;
-        float u0 = g.atlasX / aw, u1 = (g.atlasX + g.width) / aw;
-        float v1 = 1 - g.atlasY / ah, v0 = 1 - (g.atlasY + g.height) / ah;
-        UIVertex q[4] = {{Vector3(x0, y0, 0), g.color, Vector2(u0, v0)},
-                         {Vector3(x0, y1, 0), g.color, Vector2(u0, v1)},
-                         {Vector3(x1, y1, 0), g.color, Vector2(u1, v1)},
-                         {Vector3(x1, y0, 0), g.color, Vector2(u1, v0)}};
-        vh.AddUIVertexQuad(q);
-    }
+    AddGlyphQuads(vh, lay.glyphs, *atlas_, r.xMin(), r.yMax(),
+                  [scale](float pixels) { return pixels / scale; });
 }
 
 float Text::preferredWidth() const {

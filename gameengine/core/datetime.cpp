@@ -7,6 +7,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "gameengine/core/ascii.h"
 #include "gameengine/core/errors.h"
 #include "gameengine/core/format.h"
 
@@ -114,20 +115,6 @@ TimeSpan Interval(double value, double scale) {
 }
 
 // ---- text ----
-
-void AppendDigits(std::string& out, uint64_t value, int minDigits) {
-    char buf[24];
-    char* end = buf + sizeof buf;
-    char* p = end;
-    do {
-        *--p = static_cast<char>('0' + value % 10);
-        value /= 10;
-        --minDigits;
-    } while (value != 0);
-    for (; minDigits > 0; --minDigits)
-        out += '0';
-    out.append(p, end);
-}
 
 // Length of the run of `ch` starting at `pos`.
 int RepeatCount(std::string_view f, size_t pos, char ch) {

@@ -5,6 +5,8 @@
 #include <climits>
 #include <cmath>
 
+#include "gameengine/core/ascii.h"
+
 namespace ge {
 namespace {
 
@@ -104,20 +106,6 @@ void SetFixed(Number& n, double value, int fractionDigits) {
     const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed,
                                  std::min(fractionDigits, kMaxFixedFraction));
     SetChars(n, buf, r.ptr);
-}
-
-void AppendDigits(std::string& out, uint64_t value, int minDigits) {
-    char buf[24];
-    char* end = buf + sizeof buf;
-    char* p = end;
-    do {
-        *--p = static_cast<char>('0' + value % 10);
-        value /= 10;
-        --minDigits;
-    } while (value != 0);
-    if (minDigits > 0)
-        out.append(static_cast<size_t>(minDigits), '0');
-    out.append(p, end);
 }
 
 void AppendRadix(std::string& out, uint64_t value, int minDigits, int shift, bool upper) {

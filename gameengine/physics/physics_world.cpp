@@ -125,6 +125,23 @@ int Depth(const GameObject* g) {
     return d;
 }
 
+// Takes `f`'s shape off its body. A body made for this one collider alone
+// goes with it when `dropBody` (the collider leaves it, or is gone);
+// otherwise only the shape goes and the body's mass wants working out again.
+void Detach(b2World& world, PhysicsFixture& f, bool dropBody) {
+    if (dropBody) {
+        world.DestroyBody(f.owner->body);
+        f.owner->body = nullptr;
+        f.owner->lone = nullptr;
+        f.owner->dead = true;
+    } else if (f.fixture) {
+        f.owner->body->DestroyFixture(f.fixture);
+        f.owner->massDirty = true;
+    }
+    f.fixture = nullptr;
+    f.owner = nullptr;
+}
+
 template <class F>
 void Guarded(const char* what, Behaviour& b, F&& f) {
     try {
@@ -378,18 +395,7 @@ void PhysicsWorld::ApplySettings(PhysicsBody& b, Rigidbody2D& rb) {
 }
 
 void PhysicsWorld::RemoveFixture(PhysicsFixture& f) {
-    auto& s = *state_;
-    if (f.owner && f.owner->lone == &f) {
-        s.world.DestroyBody(f.owner->body);
-        f.owner->body = nullptr;
-        f.owner->lone = nullptr;
-        f.owner->dead = true;
-    } else if (f.fixture) {
-        f.owner->body->DestroyFixture(f.fixture);
-        f.owner->massDirty = true;
-    }
-    f.fixture = nullptr;
-    f.owner = nullptr;
+    Detach(state_->world, f, f.owner && f.owner->lone == &f);
     f.dead = true;
     if (Collider2D* c = f.collider.get(); c && c->fixture_ == &f) {
         c->fixture_ = nullptr;
@@ -422,19 +428,8 @@ void PhysicsWorld::Home(PhysicsFixture& f, Collider2D& c) {
         target = b.get();
         s.bodies.push_back(std::move(b));
     }
-    if (f.owner && (f.owner != target || f.sensor != c.isTrigger_)) {
-        if (wasLone && f.owner != target) {
-            s.world.DestroyBody(f.owner->body);
-            f.owner->body = nullptr;
-            f.owner->lone = nullptr;
-            f.owner->dead = true;
-        } else if (f.fixture) {
-            f.owner->body->DestroyFixture(f.fixture);
-            f.owner->massDirty = true;
-        }
-        f.fixture = nullptr;
-        f.owner = nullptr;
-    }
+    if (f.owner && (f.owner != target || f.sensor != c.isTrigger_))
+        Detach(s.world, f, wasLone && f.owner != target);
 
     // A body that is off touches nothing: its shapes are refitted when it
     // comes back on, which keeps a board full of parked bubbles cheap.

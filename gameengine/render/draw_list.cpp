@@ -8,12 +8,22 @@
 
 namespace ge {
 
+namespace {
+
+// The pixels between two corners, y down, each edge rounded to the nearest
+// pixel line on its own so that rectangles sharing an edge share its pixels;
+// the size is negative where the corners are the wrong way round.
+SDL_Rect RoundedRect(float left, float top, float right, float bottom) {
+    int x0 = static_cast<int>(std::lround(left)), y0 = static_cast<int>(std::lround(top));
+    return {x0, y0, static_cast<int>(std::lround(right)) - x0,
+            static_cast<int>(std::lround(bottom)) - y0};
+}
+
+}  // namespace
+
 SDL_Rect DrawList::ToTarget(const Rect& s) const {
-    int x0 = static_cast<int>(std::lround(s.x));
-    int x1 = static_cast<int>(std::lround(s.xMax()));
-    int y0 = static_cast<int>(std::lround(height_ - s.yMax()));
-    int y1 = static_cast<int>(std::lround(height_ - s.y));
-    return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+    SDL_Rect r = RoundedRect(s.x, height_ - s.yMax(), s.xMax(), height_ - s.y);
+    return {r.x, r.y, std::max(0, r.w), std::max(0, r.h)};
 }
 
 bool DrawList::AddMesh(const VertexHelper& mesh, const Matrix4x4& m, Color tint, Texture* texture,
@@ -135,9 +145,7 @@ bool DrawList::DrawRect(int b, const VertexHelper& mesh, Texture* texture, bool 
     SDL_Color c = v[0].color;
     if (c.a == 0)
         return true;
-    SDL_Rect dst{static_cast<int>(std::lround(x0)), static_cast<int>(std::lround(yTop)), 0, 0};
-    dst.w = static_cast<int>(std::lround(x1)) - dst.x;
-    dst.h = static_cast<int>(std::lround(yBottom)) - dst.y;
+    SDL_Rect dst = RoundedRect(x0, yTop, x1, yBottom);
     if (dst.w <= 0 || dst.h <= 0)
         return true;
     DrawCommand cmd;
@@ -161,10 +169,7 @@ bool DrawList::DrawRect(int b, const VertexHelper& mesh, Texture* texture, bool 
         std::fabs(src[b + 2].uv0.y - vTop) > 1e-6f || !(u1 > u0) || !(vTop > vBottom))
         return false;
     float tw = static_cast<float>(texture->width()), th = static_cast<float>(texture->height());
-    SDL_Rect s{static_cast<int>(std::lround(u0 * tw)),
-               static_cast<int>(std::lround((1 - vTop) * th)), 0, 0};
-    s.w = static_cast<int>(std::lround(u1 * tw)) - s.x;
-    s.h = static_cast<int>(std::lround((1 - vBottom) * th)) - s.y;
+    SDL_Rect s = RoundedRect(u0 * tw, (1 - vTop) * th, u1 * tw, (1 - vBottom) * th);
     if (s.w <= 0 || s.h <= 0)
         return true;
     // Drawn at the texture's own size give or take rounding (text): keep it

@@ -4,10 +4,10 @@
 #include <SDL_image.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
 
+#include "gameengine/core/ascii.h"
 #include "gameengine/core/component_kinds.h"
 #include "gameengine/core/errors.h"
 #include "gameengine/core/game_object.h"
@@ -53,19 +53,6 @@ std::string GlRendererString() {
     auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
     const unsigned char* text = get ? get(kGlRenderer) : nullptr;
     return text ? reinterpret_cast<const char*>(text) : "";
-}
-
-std::string Lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
-Rect Intersect(const Rect& a, const Rect& b) {
-    float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
-    float x1 = std::min(a.xMax(), b.xMax()), y1 = std::min(a.yMax(), b.yMax());
-    return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
 }
 
 // World to SDL target pixels (y down) for a camera, or for overlay canvases.
@@ -132,7 +119,7 @@ public:
 
         full_ = {0, 0, static_cast<float>(rs_.width()), static_cast<float>(rs_.height())};
         for (Camera* cam : Camera::AllCameras(rt_)) {
-            Rect viewport = Intersect(cam->pixelRect(), full_);
+            Rect viewport = Rect::Overlap(cam->pixelRect(), full_);
             auto flags = cam->clearFlags();
             if (flags == CameraClearFlags::SolidColor || flags == CameraClearFlags::Skybox) {
                 Color bg = cam->backgroundColor();
@@ -265,7 +252,7 @@ private:
 }  // namespace
 
 std::optional<RendererChoice> ParseRendererChoice(std::string_view text) {
-    std::string t = Lower(text);
+    std::string t = AsciiLower(text);
     if (t == "software")
         return RendererChoice::Software;
     if (t == "gpu")
@@ -292,7 +279,7 @@ bool IsSoftwareGl(std::string_view glRenderer) {
     // The rasterisers' own names, not "LLVM": hardware drivers built on
     // LLVM name it too ("AMD Radeon ... LLVM 15.0.6"). Older Mesa puts them
     // after "Gallium 0.4 on", and layered drivers (zink) in brackets.
-    std::string t = Lower(glRenderer);
+    std::string t = AsciiLower(glRenderer);
     for (std::string_view cpu : {"llvmpipe", "softpipe", "swrast", "software rasterizer"}) {
         if (t.find(cpu) != std::string::npos)
             return true;

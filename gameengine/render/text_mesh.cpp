@@ -5,6 +5,7 @@
 #include "gameengine/assets/properties.h"
 #include "gameengine/core/game_object.h"
 #include "gameengine/render/font.h"
+#include "gameengine/render/glyph_quads.h"
 #include "gameengine/render/renderer.h"
 #include "gameengine/render/resource_fields.h"
 #include "gameengine/render/texture.h"
@@ -67,19 +68,8 @@ const VertexHelper& TextMesh::BuildMesh(float pixelsPerUnit, std::shared_ptr<Tex
     float left = -(ax * 0.5f) * lay.width * upp;
     float top = (ay * 0.5f) * lay.height * upp;
     mesh_.Clear();
-    float aw = static_cast<float>(face.atlas()->width()),
-          ah = static_cast<float>(face.atlas()->height());
-    for (const LaidGlyph& g : lay.glyphs) {
-        float x0 = left + g.x * upp, x1 = x0 + g.width * upp;
-        float y1 = top - g.y * upp, y0 = y1 - g.height * upp;
-        float u0 = g.atlasX / aw, u1 = (g.atlasX + g.width) / aw;
-        float v1 = 1 - g.atlasY / ah, v0 = 1 - (g.atlasY + g.height) / ah;
-        UIVertex q[4] = {{Vector3(x0, y0, 0), g.color, Vector2(u0, v0)},
-                         {Vector3(x0, y1, 0), g.color, Vector2(u0, v1)},
-                         {Vector3(x1, y1, 0), g.color, Vector2(u1, v1)},
-                         {Vector3(x1, y0, 0), g.color, Vector2(u1, v0)}};
-        mesh_.AddUIVertexQuad(q);
-    }
+    AddGlyphQuads(mesh_, lay.glyphs, *face.atlas(), left, top,
+                  [upp](float pixels) { return pixels * upp; });
     key.version = face.version();
     built_ = key;
     return mesh_;
