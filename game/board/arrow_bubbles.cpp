@@ -23,7 +23,7 @@ constexpr int kMaxDiagonal = 12;
 
 ArrowKindBubble::ArrowKindBubble(int bubbleType, int arrowDirection, float effectRotation,
                                  int nextType)
-    : m_effectRotation(effectRotation), m_nextType(nextType) {
+    : effectRotation_(effectRotation), nextType_(nextType) {
     m_bubbleType = bubbleType;
     m_isActive = true;
     direction = arrowDirection;
@@ -99,7 +99,7 @@ BubbleEventPtr ArrowKindBubble::OnBroken(BubbleMap& map) {
         self->ReleaseNode(*map);
         if (map->bubbleEffectController)
             map->bubbleEffectController->PlayEffect(
-                true, EffectType::JTAnim, at, ge::Quaternion::Euler(0, 0, self->m_effectRotation));
+                true, EffectType::JTAnim, at, ge::Quaternion::Euler(0, 0, self->effectRotation_));
     };
     return event;
 }
@@ -107,9 +107,9 @@ BubbleEventPtr ArrowKindBubble::OnBroken(BubbleMap& map) {
 BubbleEventPtr ArrowKindBubble::OnFireEnd(BubbleMap& map) {
     if (HasLeftGrid())
         return nullptr;
-    BubblePtr turned = MakeBoundBubble(map, m_nextType);
+    BubblePtr turned = MakeBoundBubble(map, nextType_);
     if (!turned) {
-        ge::Log::Error("arrow turn: no template for bubble code " + std::to_string(m_nextType));
+        ge::Log::Error("arrow turn: no template for bubble code " + std::to_string(nextType_));
         return nullptr;
     }
     TakeOutOfGrid(map);

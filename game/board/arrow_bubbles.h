@@ -40,15 +40,15 @@ public:
 
     // The cells the arrow fires along from `from`, nearest first.
     std::vector<CellPoint> GetLine(CellPoint from) const;
-    int GetNextBubbleType() const { return m_nextType; }
-    float GetEffectRotation() const { return m_effectRotation; }
+    int GetNextBubbleType() const { return nextType_; }
+    float GetEffectRotation() const { return effectRotation_; }
 
 protected:
     ArrowKindBubble(int bubbleType, int arrowDirection, float effectRotation, int nextType);
 
 private:
-    float m_effectRotation;
-    int m_nextType;
+    float effectRotation_;
+    int nextType_;
 };
 
 class RightArrowBubble final : public ArrowKindBubble {

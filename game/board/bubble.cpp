@@ -93,9 +93,9 @@ void Bubble::RevertFromGuide() {
 // ---- pieces of the visual steps
 
 bool Bubble::TakeOutOfGrid(BubbleMap& map) {
-    if (m_hasLeftGrid)
+    if (hasLeftGrid_)
         return false;
-    m_hasLeftGrid = true;
+    hasLeftGrid_ = true;
     if (!Grid<BubblePtr>::InStorage(m_point.x, m_point.y))
         return true;
     BubblePtr& cell = map.bubbles()[m_point];
@@ -155,7 +155,7 @@ BubbleEventPtr Bubble::BurstEvent(BubbleMap& map, ge::Action<> action) {
 void Bubble::Init(BubbleMap&) {}
 
 BubbleEventPtr Bubble::OnBroken(BubbleMap& map) {
-    if (m_hasLeftGrid)
+    if (hasLeftGrid_)
         return nullptr;
     const ChainPtr& chain = map.chains().Get(m_point);
     if (chain && !chain->GetIsLock())
@@ -304,13 +304,13 @@ void Bubble::StartFall(BubbleMap& map, FallStyle style) {
         if (self && map)
             self->OnGround(*map);
     };
-    m_falling = true;
-    m_grounded = false;
+    falling_ = true;
+    grounded_ = false;
     Common::StartHostRoutine(WatchFall(shared_from_this(), weakMap));
 }
 
 void Bubble::EndFall() {
-    m_falling = false;
+    falling_ = false;
     if (PirnEngine::CollisionEnterBrige* bridge = m_collisionEnterBrige.get())
         bridge->onCollisionEnter = nullptr;
     if (ge::Rigidbody2D* body = m_rigidbody2D.get())
@@ -320,7 +320,7 @@ void Bubble::EndFall() {
 ge::Routine Bubble::WatchFall(std::shared_ptr<Bubble> self, std::weak_ptr<BubbleMap> weakMap) {
     // `self` keeps the bubble alive while it falls; the board is not held
     // across frames.
-    while (!m_grounded) {
+    while (!grounded_) {
         {
             auto map = weakMap.lock();
             ge::Transform* t = transform();
@@ -338,9 +338,9 @@ ge::Routine Bubble::WatchFall(std::shared_ptr<Bubble> self, std::weak_ptr<Bubble
 }
 
 void Bubble::OnGround(BubbleMap& map) {
-    if (!m_falling || m_grounded)
+    if (!falling_ || grounded_)
         return;
-    m_grounded = true;
+    grounded_ = true;
     if (PirnEngine::CollisionEnterBrige* bridge = m_collisionEnterBrige.get())
         bridge->onCollisionEnter = nullptr;
     OnLand(map);

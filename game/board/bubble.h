@@ -109,11 +109,11 @@ public:
         return m_spriteRenderers;
     }
     // Between the start of its fall and its landing (or loss).
-    bool IsFalling() const { return m_falling; }
+    bool IsFalling() const { return falling_; }
     // A reaction has taken the bubble off the board (or, for the fire shot,
     // spent it): every later reaction that would take it off returns null,
     // so a bubble reached twice in one shot scores and posts once.
-    bool HasLeftGrid() const { return m_hasLeftGrid; }
+    bool HasLeftGrid() const { return hasLeftGrid_; }
 
     // ---- virtual operations, in the game's slot order
     using TfObject::Init;
@@ -215,9 +215,9 @@ private:
     ge::Handle<PirnEngine::CollisionEnterBrige> m_collisionEnterBrige;
     std::vector<ge::Handle<ge::SpriteRenderer>> m_spriteRenderers;
     ge::Handle<ge::MeshRenderer> m_meshRenderer;
-    bool m_falling = false;
-    bool m_grounded = false;
-    bool m_hasLeftGrid = false;
+    bool falling_ = false;
+    bool grounded_ = false;
+    bool hasLeftGrid_ = false;
 };
 
 using BubblePtr = std::shared_ptr<Bubble>;

@@ -7,8 +7,8 @@ void BubbleEvent::ExcuteNext() {
         return;
     // Marked first: logic that reaches this event again must not rerun it.
     m_nextHasExcuted = true;
-    if (m_nextAction)
-        m_nextAction();
+    if (nextAction_)
+        nextAction_();
 }
 
 }  // namespace RareDaros::Quillory::Game

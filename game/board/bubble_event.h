@@ -31,8 +31,8 @@ public:
     float EffectWaitTime = kDefaultEffectWaitTime;
     ge::Action<> action;
 
-    const ge::Action<>& nextAction() const { return m_nextAction; }
-    void SetNextAction(ge::Action<> nextAction) { m_nextAction = std::move(nextAction); }
+    const ge::Action<>& nextAction() const { return nextAction_; }
+    void SetNextAction(ge::Action<> nextAction) { nextAction_ = std::move(nextAction); }
     bool NextHasExcuted() const { return m_nextHasExcuted; }
 
     // Runs `nextAction` the first time only (when there is one); later
@@ -41,7 +41,7 @@ public:
 
 private:
     bool m_nextHasExcuted = false;
-    ge::Action<> m_nextAction;
+    ge::Action<> nextAction_;
 };
 
 }  // namespace RareDaros::Quillory::Game

@@ -124,15 +124,15 @@ std::span<const BubbleKindEntry> BubbleFactory::KindTable() {
 
 ge::Routine BubbleFactory::InitFactoryBubbles() {
     m_bubbleGeneratorDict.clear();
-    m_registered.clear();
+    registered_.clear();
     for (const BubbleKindEntry& entry : kKindTable) {
         const BubbleKinds::Maker* make = BubbleKinds::Find(entry.code);
         if (!make)
             continue;
         m_bubbleGeneratorDict[entry.code] = (*make)(entry.code, std::string(entry.prefabName));
-        m_registered.push_back(entry.code);
+        registered_.push_back(entry.code);
     }
-    co_await InitFactoryBubbles(m_registered);
+    co_await InitFactoryBubbles(registered_);
 }
 
 ge::Routine BubbleFactory::InitFactoryBubbles(std::vector<int> bubbleTypes) {

@@ -69,14 +69,14 @@ private:
 class BubbleGenerator {
 public:
     BubbleGenerator(int bubbleType, std::string prefabName)
-        : m_bubbleType(bubbleType), m_prefabName(std::move(prefabName)) {}
+        : m_bubbleType(bubbleType), prefabName_(std::move(prefabName)) {}
     virtual ~BubbleGenerator() = default;
     BubbleGenerator(const BubbleGenerator&) = delete;
     BubbleGenerator& operator=(const BubbleGenerator&) = delete;
 
     // A new object of the kind, without a node.
     virtual BubblePtr GetBubble() = 0;
-    const std::string& GetEntityPrefabName() const { return m_prefabName; }
+    const std::string& GetEntityPrefabName() const { return prefabName_; }
     int bubbleType() const { return m_bubbleType; }
 
     // Keeps the template copy and makes the kind's pool from it.
@@ -91,7 +91,7 @@ public:
 
 private:
     int m_bubbleType;
-    std::string m_prefabName;
+    std::string prefabName_;
     std::unique_ptr<BubblePool> m_bubblePool;
     ge::Handle<ge::GameObject> m_entity;
 };
@@ -177,7 +177,7 @@ public:
 private:
     ge::Handle<ge::Transform> m_bubbleContainer;
     std::map<int, std::unique_ptr<BubbleGenerator>> m_bubbleGeneratorDict;
-    std::vector<int> m_registered;  // codes in registration order
+    std::vector<int> registered_;  // codes in registration order
 };
 
 }  // namespace RareDaros::Quillory::Game

@@ -58,8 +58,8 @@ std::optional<std::pair<float, float>> BubbleMap::DropEdgeWorld() const {
 }
 
 float BubbleMap::GetKillPlaneY() const {
-    if (m_killPlaneY)
-        return *m_killPlaneY;
+    if (killPlaneY_)
+        return *killPlaneY_;
     if (auto edge = DropEdgeWorld(); edge && edge->second > 0.0f)
         return edge->first - edge->second;
     const ge::Transform* top = m_dropContainer ? m_dropContainer.get() : m_bubbleContainer.get();
@@ -148,13 +148,13 @@ void BubbleMap::HideAim() {
         m_dotLine->Hide();
     SetShown(m_colliderPointSign, false);
     SetShown(m_endPointSign, false);
-    if (m_launcherGlow)
-        m_launcherGlow->HideBubbleParticle();
+    if (launcherGlow_)
+        launcherGlow_->HideBubbleParticle();
 }
 
 void BubbleMap::ShowLauncherGlow(float zDegrees) {
-    if (m_launcherGlow)
-        m_launcherGlow->ShowBubbleParticle(zDegrees);
+    if (launcherGlow_)
+        launcherGlow_->ShowBubbleParticle(zDegrees);
 }
 
 void BubbleMap::PlaceColliderMarker(ge::Vector3 position) {

@@ -87,14 +87,14 @@ public:
     // ---- views
     void SetAimLine(std::shared_ptr<IAimLine> line) { m_dotLine = std::move(line); }
     const std::shared_ptr<IAimLine>& GetAimLine() const { return m_dotLine; }
-    void SetLauncherGlow(std::shared_ptr<ILauncherGlow> glow) { m_launcherGlow = std::move(glow); }
-    const std::shared_ptr<ILauncherGlow>& GetLauncherGlow() const { return m_launcherGlow; }
+    void SetLauncherGlow(std::shared_ptr<ILauncherGlow> glow) { launcherGlow_ = std::move(glow); }
+    const std::shared_ptr<ILauncherGlow>& GetLauncherGlow() const { return launcherGlow_; }
     // The aiming line takes the loaded bubble's colour.
     void OnEmitBubbleChange(const Bubble& bubble);
 
     // ---- falls
     // The world y below which a falling bubble is lost; none set: the default above.
-    void SetKillPlaneY(std::optional<float> worldY) { m_killPlaneY = worldY; }
+    void SetKillPlaneY(std::optional<float> worldY) { killPlaneY_ = worldY; }
     float GetKillPlaneY() const;
 
 protected:
@@ -140,7 +140,7 @@ private:
     ge::Handle<ge::Transform> m_dropContainer;
     ge::Handle<ge::Transform> m_effectContainer;
     std::shared_ptr<IAimLine> m_dotLine;
-    std::shared_ptr<ILauncherGlow> m_launcherGlow;
+    std::shared_ptr<ILauncherGlow> launcherGlow_;
     ge::Handle<ge::Transform> m_endPointSign;
     ge::Handle<ge::Transform> m_colliderPointSign;
     ge::Handle<ge::Transform> m_pointSign;
@@ -149,7 +149,7 @@ private:
     ge::Handle<ge::Transform> m_emitPoint;
     ge::Handle<ge::Transform> m_emitLocalPosition;
     ge::Handle<ge::Transform> m_emitContainer;
-    std::optional<float> m_killPlaneY;
+    std::optional<float> killPlaneY_;
 };
 
 }  // namespace RareDaros::Quillory::Game

@@ -169,7 +169,7 @@ std::optional<CellPoint> BubbleMapModel<TBubble, TChain>::GetRandomDownPoint() {
     std::array<int, kGridColumns - 1> columns;
     std::iota(columns.begin(), columns.end(), 0);
     for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
-        std::swap(columns[i], columns[m_random.Range(i, static_cast<int>(columns.size()))]);
+        std::swap(columns[i], columns[random_.Range(i, static_cast<int>(columns.size()))]);
         const int a = columns[i];
         for (int c = m_currentMaxRow + 1; c >= m_currentMaxRow - 5 && c >= 0; --c) {
             if (c >= kGridRows)

@@ -110,10 +110,10 @@ public:
     void AddBubbleEventCount() { ++m_bubbleEventCount; }
     void DelBubbleEventCount() { --m_bubbleEventCount; }
     // The draws of GetRandomDownPoint; seed it for a fixed sequence.
-    ge::Random& random() { return m_random; }
+    ge::Random& random() { return random_; }
 
     // Layout used when GetLayout() is not overridden.
-    void SetLayout(const BoardLayout& layout) { m_layout = layout; }
+    void SetLayout(const BoardLayout& layout) { layout_ = layout; }
 
     // ---- map events
     void RegisterMapEvent(int type, MapEventHandler handler) {
@@ -312,7 +312,7 @@ protected:
     virtual void ShowAimLine(const Path& points) { (void)points; }
 
     // The live layout; the stored one unless overridden.
-    virtual BoardLayout GetLayout() const { return m_layout; }
+    virtual BoardLayout GetLayout() const { return layout_; }
 
 private:
     void PutBubble(CellPoint p, const BubblePtr& bubble);
@@ -359,8 +359,8 @@ private:
     BubbleGrid m_bubbles;
     ChainGrid m_chains;
     MapEventRegistry m_mapEvent;
-    BoardLayout m_layout;
-    ge::Random m_random;
+    BoardLayout layout_;
+    ge::Random random_;
     int m_leftDragonBubbleCount = 0;
     int m_currentMaxRow = 0;
     std::vector<int> m_levelAllColors;

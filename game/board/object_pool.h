@@ -53,8 +53,8 @@ public:
     ObjectPool(CreateCallback actionOnGet, ReleaseCallback actionOnRelease)
         : m_ActionOnGet(std::move(actionOnGet)), m_ActionOnRelease(std::move(actionOnRelease)) {}
 
-    int countAll() const { return m_countAll; }
-    void SetCountAll(int count) { m_countAll = count; }
+    int countAll() const { return countAll_; }
+    void SetCountAll(int count) { countAll_ = count; }
     int countInactive() const { return static_cast<int>(m_Stack.size()); }
     int countActive() const { return countAll() - countInactive(); }
     // The released elements, the top last.
@@ -66,12 +66,12 @@ public:
             m_Stack.pop_back();
             // The identity was taken when it was pushed: a handle may read
             // null by now.
-            m_onStack.erase(m_ids.back());
-            m_ids.pop_back();
+            onStack_.erase(ids_.back());
+            ids_.pop_back();
             return element;
         }
         T element = m_ActionOnGet();
-        ++m_countAll;
+        ++countAll_;
         return element;
     }
 
@@ -79,7 +79,7 @@ public:
         const void* id = detail::PoolIdentity(element);
         if (!id)
             throw ge::ArgumentNullException("element");
-        if (m_onStack.count(id)) {
+        if (onStack_.count(id)) {
             ge::Log::Error(
                 "Internal error. Trying to destroy object that is already released to pool.");
             if (m_ActionOnRelease)
@@ -89,25 +89,25 @@ public:
         if (m_ActionOnRelease)
             m_ActionOnRelease(element);
         m_Stack.push_back(element);
-        m_ids.push_back(id);
-        m_onStack.insert(id);
+        ids_.push_back(id);
+        onStack_.insert(id);
     }
 
     // Drops the released elements without destroying them; countAll keeps
     // its value, so countActive grows by their number.
     void Clean() {
         m_Stack.clear();
-        m_ids.clear();
-        m_onStack.clear();
+        ids_.clear();
+        onStack_.clear();
     }
 
 private:
     std::vector<T> m_Stack;
-    std::vector<const void*> m_ids;
-    std::unordered_set<const void*> m_onStack;
+    std::vector<const void*> ids_;
+    std::unordered_set<const void*> onStack_;
     CreateCallback m_ActionOnGet;
     ReleaseCallback m_ActionOnRelease;
-    int m_countAll = 0;
+    int countAll_ = 0;
 };
 
 }  // namespace RareDaros::Quillory::Game

@@ -26,7 +26,7 @@ void RandomBubble::Init(ge::Transform* transform) {
     ColorBubble::Init(transform);
     m_colors.clear();
     m_currentColor = nullptr;
-    m_shownColor = 0;
+    shownColor_ = 0;
     if (!transform)
         return;
     for (int color : {1, 5, 2, 3, 4}) {
@@ -43,13 +43,13 @@ void RandomBubble::ShowColor(int color) {
     if (ge::Transform* current = m_currentColor.get())
         current->gameObject()->SetActive(false);
     m_currentColor = nullptr;
-    m_shownColor = 0;
+    shownColor_ = 0;
     auto it = m_colors.find(color);
     if (it == m_colors.end() || !it->second)
         return;
     it->second->gameObject()->SetActive(true);
     m_currentColor = it->second.get();
-    m_shownColor = color;
+    shownColor_ = color;
 }
 
 void RandomBubble::Init(BubbleMap& map) {

@@ -31,14 +31,14 @@ public:
     void InitColor(int color) override;
 
     // The colour whose picture is shown (0 before a node is bound).
-    int GetShownColor() const { return m_shownColor; }
+    int GetShownColor() const { return shownColor_; }
 
 private:
     void ShowColor(int color);
 
     std::map<int, ge::Handle<ge::Transform>> m_colors;
     ge::Handle<ge::Transform> m_currentColor;
-    int m_shownColor = 0;
+    int shownColor_ = 0;
 };
 
 }  // namespace RareDaros::Quillory::Game

@@ -23,7 +23,7 @@ QL_BUBBLE_KIND(CloudBubble, BubbleType::BUBBLE_CLOUD);
 // ---- plus and minus
 
 ShotChangeBubble::ShotChangeBubble(int bubbleType, int tokenEffect, int arrivalEvent)
-    : m_tokenEffect(tokenEffect), m_arrivalEvent(arrivalEvent) {
+    : tokenEffect_(tokenEffect), arrivalEvent_(arrivalEvent) {
     m_bubbleType = bubbleType;
     m_isActive = true;
 }
@@ -52,7 +52,7 @@ BubbleEventPtr ShotChangeBubble::OnBroken(BubbleMap& map) {
         self->PlayStaticEffect(*map, EffectType::Baokai, at);
         // The turn waits for the count, so the arrival must come even when
         // nothing can fly.
-        ge::Action<> arrived = [weakMap, type = self->m_arrivalEvent] {
+        ge::Action<> arrived = [weakMap, type = self->arrivalEvent_] {
             if (auto m = weakMap.lock()) {
                 m->PostMapEvent(type);
                 m->DelBubbleEventCount();
@@ -64,7 +64,7 @@ BubbleEventPtr ShotChangeBubble::OnBroken(BubbleMap& map) {
             return;
         }
         map->bubbleEffectController->PlayEmitBubbleAddOrDelEffect(
-            self->m_tokenEffect, ToEffectSpace(*map, at), ToEffectSpace(*map, launcher->position()),
+            self->tokenEffect_, ToEffectSpace(*map, at), ToEffectSpace(*map, launcher->position()),
             std::move(arrived));
     };
     return event;

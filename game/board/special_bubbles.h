@@ -55,8 +55,8 @@ protected:
     ShotChangeBubble(int bubbleType, int tokenEffect, int arrivalEvent);
 
 private:
-    int m_tokenEffect;
-    int m_arrivalEvent;
+    int tokenEffect_;
+    int arrivalEvent_;
 };
 
 class JiaBubble final : public ShotChangeBubble {

@@ -12,7 +12,7 @@ QL_BUBBLE_KIND(RainbowBubble, BubbleType::BUBBLE_RAINBOW);
 QL_BUBBLE_KIND(TransparentBubble, BubbleType::BUBBLE_TRANSPARENT);
 
 GroundBreakingBubble::GroundBreakingBubble(int bubbleType, int landingEffect, bool logCollisions)
-    : m_landingEffect(landingEffect), m_logCollisions(logCollisions) {
+    : landingEffect_(landingEffect), logCollisions_(logCollisions) {
     m_bubbleType = bubbleType;
 }
 
@@ -30,14 +30,14 @@ TransparentBubble::TransparentBubble() {
 }
 
 BubbleEventPtr GroundBreakingBubble::OnDrop(BubbleMap& map) {
-    return FallEvent(map, FallStyle{.postActiveClear = false, .logCollisions = m_logCollisions});
+    return FallEvent(map, FallStyle{.postActiveClear = false, .logCollisions = logCollisions_});
 }
 
 void GroundBreakingBubble::OnLand(BubbleMap& map) {
     PlaySound("ground_broken");
     const ge::Vector3 at = NodeWorldPosition();
     ReleaseNode(map);
-    PlayStaticEffect(map, m_landingEffect, at);
+    PlayStaticEffect(map, landingEffect_, at);
     PlayStaticEffect(map, EffectType::DL_yan, at);
     EndFall();
     ShowScore(map, GetDropScore(map.comboCount), at);

@@ -29,8 +29,8 @@ protected:
     void OnLand(BubbleMap& map) override;
 
 private:
-    int m_landingEffect;
-    bool m_logCollisions;
+    int landingEffect_;
+    bool logCollisions_;
 };
 
 class StoneBubble final : public GroundBreakingBubble {

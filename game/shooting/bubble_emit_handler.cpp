@@ -19,8 +19,8 @@ float PlanarDistance(ge::Vector3 a, ge::Vector3 b) {
 }  // namespace
 
 BubbleEmitHandler::~BubbleEmitHandler() {
-    m_moveSequence.Kill();
-    for (ge::Tween& t : m_emitLeftTweens)
+    moveSequence_.Kill();
+    for (ge::Tween& t : emitLeftTweens_)
         t.Kill();
 }
 
@@ -36,11 +36,11 @@ ge::RoutineHandle BubbleEmitHandler::StartTurnRoutine(ge::Routine routine) {
 }
 
 void BubbleEmitHandler::BeginTurn(ge::Action<> handleDataCallback, ge::Action<> handleEndCallback) {
-    if (m_handling)
+    if (handling_)
         ge::Log::Warning("a shot was handled while the previous one still played");
     m_handleCallback = std::move(handleEndCallback);
     m_dataCallback = std::move(handleDataCallback);
-    m_handling = true;
+    handling_ = true;
 }
 
 void BubbleEmitHandler::RunDataCallback(bool throughBus) {
@@ -65,19 +65,19 @@ void BubbleEmitHandler::EndRefusedShot(const std::string& why) {
 }
 
 void BubbleEmitHandler::RunEndCallback() {
-    m_handling = false;
+    handling_ = false;
     if (m_handleCallback)
         m_handleCallback();
 }
 
 void BubbleEmitHandler::CancelHandle() {
     StopOwnCoroutines();
-    m_moveSequence.Kill();
+    moveSequence_.Kill();
     m_moveInfo.isMoving = false;
-    for (ge::Tween& t : m_emitLeftTweens)
+    for (ge::Tween& t : emitLeftTweens_)
         t.Kill();
-    m_emitLeftTweens.clear();
-    m_handling = false;
+    emitLeftTweens_.clear();
+    handling_ = false;
 }
 
 void BubbleEmitHandler::PlaySound(const char* sfxName) {
@@ -106,7 +106,7 @@ bool BubbleEmitHandler::IsOnBoard(const BubbleMap& map, const std::shared_ptr<Bu
 
 void BubbleEmitHandler::DoMove(const std::shared_ptr<Bubble>& emitBubble,
                                const Path& pathPositions) {
-    m_moveSequence.Kill();
+    moveSequence_.Kill();
     m_moveInfo.isMoving = true;
     m_moveInfo.curentPathIndex = 0;
     m_moveInfo.pathDistances.assign(1, 0.0f);
@@ -120,19 +120,19 @@ void BubbleEmitHandler::DoMove(const std::shared_ptr<Bubble>& emitBubble,
         return;
     }
     std::weak_ptr<BubbleEmitHandler> weak = weak_from_this();
-    m_moveSequence = ge::Sequence::Create();
+    moveSequence_ = ge::Sequence::Create();
     for (size_t i = 1; i < pathPositions.size(); ++i) {
         const float d = m_moveInfo.pathDistances[i] - m_moveInfo.pathDistances[i - 1];
-        m_moveSequence.Append(ge::DOLocalMove(node, pathPositions[i], d / EmitSpeed)
-                                  .SetEase(ge::Ease::Linear)
-                                  .OnComplete([weak] {
-                                      if (auto self = weak.lock())
-                                          ++self->m_moveInfo.curentPathIndex;
-                                  }));
+        moveSequence_.Append(ge::DOLocalMove(node, pathPositions[i], d / EmitSpeed)
+                                 .SetEase(ge::Ease::Linear)
+                                 .OnComplete([weak] {
+                                     if (auto self = weak.lock())
+                                         ++self->m_moveInfo.curentPathIndex;
+                                 }));
     }
     // OnKill runs on completion and when the node goes, so a flight never
     // stays "moving" for good.
-    m_moveSequence.SetEase(ge::Ease::Linear).OnKill([weak] {
+    moveSequence_.SetEase(ge::Ease::Linear).OnKill([weak] {
         if (auto self = weak.lock())
             self->m_moveInfo.isMoving = false;
     });
@@ -169,7 +169,7 @@ ge::Routine BubbleEmitHandler::FlyWithPathEvents(std::shared_ptr<Bubble> emitBub
     while (m_moveInfo.isMoving) {
         if (!emitBubble->transform()) {
             // The node is gone; its sequence would play on without it.
-            m_moveSequence.Kill();
+            moveSequence_.Kill();
             break;
         }
         const float travelled = GetMoveDistance(*emitBubble, path);
@@ -444,10 +444,10 @@ ge::Routine BubbleEmitHandler::PlayEmitLeft(std::weak_ptr<BubbleMap> weakMap, bo
         ge::Transform* container = map->GetBubbleContainer();
         if (node && container)
             node->SetParent(container, true);
-        const float r = m_random.Range(-0.5f, 0.5f);
+        const float r = random_.Range(-0.5f, 0.5f);
         const float distance = fixedDistance
                                    ? kEmitLeftMaxDistance
-                                   : m_random.Range(kEmitLeftMinDistance, kEmitLeftMaxDistance);
+                                   : random_.Range(kEmitLeftMinDistance, kEmitLeftMaxDistance);
         const ge::Vector3 direction = ge::Vector3{r, 1.5f, 0}.normalized();
         auto arrive = [bubble, weakMap] {
             auto m = weakMap.lock();
@@ -469,11 +469,11 @@ ge::Routine BubbleEmitHandler::PlayEmitLeft(std::weak_ptr<BubbleMap> weakMap, bo
         };
         if (node) {
             ++*pending;
-            m_emitLeftTweens.push_back(ge::DOLocalMove(node,
-                                                       node->localPosition() + direction * distance,
-                                                       kEmitLeftFlightTime)
-                                           .OnComplete(arrive)
-                                           .OnKill([pending] { --*pending; }));
+            emitLeftTweens_.push_back(ge::DOLocalMove(node,
+                                                      node->localPosition() + direction * distance,
+                                                      kEmitLeftFlightTime)
+                                          .OnComplete(arrive)
+                                          .OnKill([pending] { --*pending; }));
         } else {
             arrive();
         }
@@ -484,7 +484,7 @@ ge::Routine BubbleEmitHandler::PlayEmitLeft(std::weak_ptr<BubbleMap> weakMap, bo
     }
     // The last +30 must be counted before the level reads the score.
     co_await ge::WaitUntil{[pending] { return *pending <= 0; }};
-    m_emitLeftTweens.clear();
+    emitLeftTweens_.clear();
 }
 
 }  // namespace RareDaros::Quillory::Game

@@ -106,14 +106,14 @@ public:
     // routines and flight end at once and the end callback is not called.
     void CancelHandle();
     // A turn is running (from Handle until after its end callback).
-    bool IsHandling() const { return m_handling; }
+    bool IsHandling() const { return handling_; }
 
     // The launcher whose shots become bonus shots; held weakly.
     void SetEmitController(const std::shared_ptr<IEmitController>& controller) {
         m_emitController = controller;
     }
     // The draws of the bonus shots; seed it for a fixed sequence.
-    ge::Random& random() { return m_random; }
+    ge::Random& random() { return random_; }
 
     // Starts the flight through every point of the path (board space, at
     // least two points), 3600 units per second, linear.
@@ -218,10 +218,10 @@ protected:
 
 private:
     std::weak_ptr<IEmitController> m_emitController;
-    ge::Random m_random;
-    ge::Sequence m_moveSequence;
-    std::vector<ge::Tween> m_emitLeftTweens;
-    bool m_handling = false;
+    ge::Random random_;
+    ge::Sequence moveSequence_;
+    std::vector<ge::Tween> emitLeftTweens_;
+    bool handling_ = false;
 };
 
 }  // namespace RareDaros::Quillory::Game

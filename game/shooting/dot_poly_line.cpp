@@ -68,7 +68,7 @@ DotPolyLine::LineDotPtr DotPolyLine::MakeDot() {
 void DotPolyLine::SetLineColor(int color) {
     m_color = color;
     for (const LineDotPtr& dot : m_dots)
-        dot->SetColor(color, m_random);
+        dot->SetColor(color, random_);
 }
 
 void DotPolyLine::SetPoints(const std::vector<ge::Vector3>& points) {
@@ -93,7 +93,7 @@ void DotPolyLine::SetPoints(const std::vector<ge::Vector3>& points) {
     }
     while (m_dots.size() < wanted) {
         LineDotPtr dot = m_dotPool.Get();
-        dot->SetColor(m_color, m_random);
+        dot->SetColor(m_color, random_);
         if (ge::GameObject* node = dot->gameObject(); node && m_isShow)
             node->SetActive(true);
         m_dots.push_back(std::move(dot));

@@ -79,7 +79,7 @@ public:
     bool routineRunning() const { return m_updateDotsRoutine.running(); }
     const ObjectPool<LineDotPtr>& pool() const { return m_dotPool; }
     // The draws of dots given a colour outside 1-5.
-    ge::Random& random() { return m_random; }
+    ge::Random& random() { return random_; }
 
 private:
     LineDotPtr MakeDot();
@@ -100,7 +100,7 @@ private:
     float m_realLength = 0;
     bool m_isShow = false;
     ge::RoutineHandle m_updateDotsRoutine;
-    ge::Random m_random;
+    ge::Random random_;
 };
 
 }  // namespace RareDaros::Quillory::Game

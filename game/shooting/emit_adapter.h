@@ -41,14 +41,14 @@ public:
     std::vector<int> GetPreSetBubbleTypes(int level) const;
 
     // The generator of every draw.
-    ge::Random& random() { return m_random; }
+    ge::Random& random() { return random_; }
 
 protected:
     // A random colour from 1 to 5.
-    int RandomColor() { return m_random.Range(1, 6); }
+    int RandomColor() { return random_.Range(1, 6); }
     // The entry at a random index of a non-empty list.
     int Pick(const std::vector<int>& colors) {
-        return colors[static_cast<size_t>(m_random.Range(0, static_cast<int>(colors.size())))];
+        return colors[static_cast<size_t>(random_.Range(0, static_cast<int>(colors.size())))];
     }
     // `color` when it is a colour from 1 to 5, else a random one.
     int Bounded(int color) { return color >= 1 && color <= 5 ? color : RandomColor(); }
@@ -59,7 +59,7 @@ protected:
                                            const Bubble* prepareBubble);
 
 private:
-    ge::Random m_random;
+    ge::Random random_;
 };
 
 // Levels up to 9: the colours of the lowest 2 rows, else of the lowest 12,

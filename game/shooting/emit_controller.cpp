@@ -16,7 +16,7 @@ constexpr int kMaxPlainColor = 5;
 }
 
 EmitController::EmitController(ge::Transform* transform)
-    : m_emitContainer(transform), m_self(std::make_shared<EmitController*>(this)) {
+    : m_emitContainer(transform), self_(std::make_shared<EmitController*>(this)) {
     if (!transform)
         throw ge::ArgumentNullException("transform");
     m_controllerView = std::make_unique<EmitControllerView>(transform);
@@ -24,7 +24,7 @@ EmitController::EmitController(ge::Transform* transform)
 }
 
 EmitController::~EmitController() {
-    m_self.reset();
+    self_.reset();
     if (m_controllerView)
         m_controllerView->OnChangeEmitBubble = nullptr;
 }
@@ -101,7 +101,7 @@ void EmitController::MoveTo(const BubblePtr& bubble, Slot slot, float duration,
     ge::DOScale(node, scale, duration);
     ge::Tween move = ge::DOLocalMove(node, marker->localPosition(), duration);
     if (slot == kSlot1 && glowOnArrival) {
-        std::weak_ptr<EmitController*> self = m_self;
+        std::weak_ptr<EmitController*> self = self_;
         std::weak_ptr<Bubble> moved = bubble;
         move.OnComplete([self, moved] {
             auto alive = self.lock();
@@ -126,7 +126,7 @@ void EmitController::Park(const BubblePtr& bubble) {
 int EmitController::ChooserColor(const Bubble* current, const Bubble* prepare) {
     std::shared_ptr<BubbleMap> map = m_bubbleMap.lock();
     if (!m_emitAdapter || !map)
-        return m_random.Range(1, kMaxPlainColor + 1);
+        return random_.Range(1, kMaxPlainColor + 1);
     return m_emitAdapter->GetNextColor(*map, current, prepare);
 }
 
@@ -198,7 +198,7 @@ void EmitController::SetEmitCount(int count) {
 void EmitController::SetEmitAdapter(std::unique_ptr<EmitAdapter> adapter) {
     m_emitAdapter = std::move(adapter);
     if (m_emitAdapter)
-        m_emitAdapter->random().InitState(m_random.NextUInt());
+        m_emitAdapter->random().InitState(random_.NextUInt());
 }
 
 void EmitController::InitLevel(int level) {
@@ -220,7 +220,7 @@ void EmitController::InitBubbleQueue(const std::vector<int>& bubbleTypes) {
 
 void EmitController::InitEmitBubble(BubbleMap& bubbleMap, ge::Action<> onEndCallback) {
     m_bubbleMap = bubbleMap.weak_from_this();
-    std::weak_ptr<EmitController*> self = m_self;
+    std::weak_ptr<EmitController*> self = self_;
     m_controllerView->ShowInitEffect([self, onEndCallback = std::move(onEndCallback)] {
         if (auto alive = self.lock())
             (*alive)->FillEmptySlots();
@@ -281,7 +281,7 @@ void EmitController::PrepareNextBubble(BubbleMap& bubbleMap) {
 }
 
 void EmitController::PrepareNextBubbleQuick() {
-    const int color = m_random.Range(1, kMaxPlainColor + 1);
+    const int color = random_.Range(1, kMaxPlainColor + 1);
     if (m_leftCount > 0) {
         if (m_prepareEmitBubble && !m_currentEmitBubble) {
             m_currentEmitBubble = std::exchange(m_prepareEmitBubble, nullptr);

@@ -77,7 +77,7 @@ public:
     }
     // The draws of the quick form, and the seed of every chooser made by
     // InitLevel; seed it for a fixed sequence.
-    ge::Random& random() { return m_random; }
+    ge::Random& random() { return random_; }
 
     // ---- level set-up
     // Booster and super emit off, particles, glow and the third marker
@@ -179,9 +179,9 @@ private:
     ge::Handle<ge::Transform> m_emitContainer;
     // The board of the last fill, for the refill after an unload.
     std::weak_ptr<BubbleMap> m_bubbleMap;
-    ge::Random m_random;
+    ge::Random random_;
     // Read weakly by callbacks that may outlive the controller.
-    std::shared_ptr<EmitController*> m_self;
+    std::shared_ptr<EmitController*> self_;
 };
 
 }  // namespace RareDaros::Quillory::Game

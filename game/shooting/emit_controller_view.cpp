@@ -16,8 +16,8 @@ EmitControllerView::EmitControllerView(ge::Transform* transform) : m_transform(t
     if (!transform)
         throw ge::ArgumentNullException("transform");
     m_emitPoint = Child("EmitPoint0");
-    m_preparePoint = Child("EmitPoint1");
-    m_thirdPoint = Child("EmitPoint2");
+    preparePoint_ = Child("EmitPoint1");
+    thirdPoint_ = Child("EmitPoint2");
     m_textFireCount = ChildComponent<ge::Text>("EmitCount");
     m_initEffect = Child("Q_chuxian")->gameObject();
     m_bubbleLight = ChildComponent<ge::SpriteRenderer>("BubbleLight");
@@ -25,17 +25,17 @@ EmitControllerView::EmitControllerView(ge::Transform* transform) : m_transform(t
     m_add5Effect = BindProps("Add5");
     m_superEmitEffect = BindProps("SuperEmit");
     m_propsParticle = Child("PropsParticle")->gameObject();
-    m_button = transform->gameObject()->GetComponent<ge::Button>();
-    if (!m_button)
+    button_ = transform->gameObject()->GetComponent<ge::Button>();
+    if (!button_)
         throw ge::ContentException("launcher '" + transform->name() + "' has no ge.Button");
-    m_clickListener = ge::Bind(this, &EmitControllerView::OnClick);
-    m_button->onClick().AddListener(m_clickListener);
+    clickListener_ = ge::Bind(this, &EmitControllerView::OnClick);
+    button_->onClick().AddListener(clickListener_);
 }
 
 EmitControllerView::~EmitControllerView() {
     // The node may outlive the view (the level's widget).
-    if (ge::Button* button = m_button.get())
-        button->onClick().RemoveListener(m_clickListener);
+    if (ge::Button* button = button_.get())
+        button->onClick().RemoveListener(clickListener_);
 }
 
 ge::Transform* EmitControllerView::Child(const char* path) const {

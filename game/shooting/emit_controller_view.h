@@ -83,8 +83,8 @@ public:
 
     ge::Transform* transform() const { return m_transform.get(); }
     ge::Transform* emitPoint() const { return m_emitPoint.get(); }
-    ge::Transform* preparePoint() const { return m_preparePoint.get(); }
-    ge::Transform* thirdPoint() const { return m_thirdPoint.get(); }
+    ge::Transform* preparePoint() const { return preparePoint_.get(); }
+    ge::Transform* thirdPoint() const { return thirdPoint_.get(); }
     ge::Text* textFireCount() const { return m_textFireCount.get(); }
     ge::SpriteRenderer* bubbleLight() const { return m_bubbleLight.get(); }
     ge::ParticleSystem* bubbleParticle() const { return m_bubbleParticle.get(); }
@@ -102,8 +102,8 @@ private:
 
     ge::Handle<ge::Transform> m_transform;
     ge::Handle<ge::Transform> m_emitPoint;
-    ge::Handle<ge::Transform> m_preparePoint;
-    ge::Handle<ge::Transform> m_thirdPoint;
+    ge::Handle<ge::Transform> preparePoint_;
+    ge::Handle<ge::Transform> thirdPoint_;
     ge::Handle<ge::Text> m_textFireCount;
     ge::Handle<ge::GameObject> m_initEffect;
     ge::Handle<ge::SpriteRenderer> m_bubbleLight;
@@ -111,8 +111,8 @@ private:
     PropsEffect m_add5Effect;
     PropsEffect m_superEmitEffect;
     ge::Handle<ge::GameObject> m_propsParticle;
-    ge::Handle<ge::Button> m_button;
-    ge::Action<> m_clickListener;
+    ge::Handle<ge::Button> button_;
+    ge::Action<> clickListener_;
 };
 
 }  // namespace RareDaros::Quillory::Game

@@ -27,13 +27,11 @@ bool RegisterClasses() {
     GE_REGISTER(I18n, "RareDaros.I18n.I18n").Field("m_languageInfos", &I18n::m_languageInfos);
     GE_REGISTER(BaseI18nComponent, "RareDaros.I18n.BaseI18nComponent")
         .Field("id", &BaseI18nComponent::id);
-    GE_REGISTER(I18nText, "RareDaros.I18n.I18nText")
-        .Base<BaseI18nComponent>();
+    GE_REGISTER(I18nText, "RareDaros.I18n.I18nText").Base<BaseI18nComponent>();
     GE_REGISTER(I18nBitmapFontText, "RareDaros.I18n.I18nBitmapFontText")
         .Base<I18nText>()
         .Field("m_fontName", &I18nBitmapFontText::m_fontName);
-    GE_REGISTER(I18nImage, "RareDaros.I18n.I18nImage")
-        .Base<BaseI18nComponent>();
+    GE_REGISTER(I18nImage, "RareDaros.I18n.I18nImage").Base<BaseI18nComponent>();
     return true;
 }
 const bool registered = RegisterClasses();

@@ -6,10 +6,8 @@
 
 namespace PirnEngine {
 
-GE_REGISTER(ListWidgetVertical, "PirnEngine.ListWidgetVertical")
-    .Base<ListWidget>();
-GE_REGISTER(ListWidgetHorizontal, "PirnEngine.ListWidgetHorizontal")
-    .Base<ListWidget>();
+GE_REGISTER(ListWidgetVertical, "PirnEngine.ListWidgetVertical").Base<ListWidget>();
+GE_REGISTER(ListWidgetHorizontal, "PirnEngine.ListWidgetHorizontal").Base<ListWidget>();
 
 namespace {
 
