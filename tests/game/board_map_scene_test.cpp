@@ -163,12 +163,14 @@ TEST_F(MapScene, ShowsAndHidesTheAimOnItsMarkersLineAndGlow) {
     EXPECT_EQ(line->color, 5);
 }
 
-// Where pictures for people go: $QL_TEST_OUTPUT_DIR, else the folder of
-// the test program (the build's tests folder).
+// Where pictures for people go: $QL_TEST_OUTPUT, else test-output in the
+// working folder, as for every other test that draws.
 std::filesystem::path OutputFolder() {
-    if (const char* dir = std::getenv("QL_TEST_OUTPUT_DIR"); dir && *dir)
-        return dir;
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path();
+    std::filesystem::path dir = "test-output";
+    if (const char* d = std::getenv("QL_TEST_OUTPUT"); d && *d)
+        dir = d;
+    std::filesystem::create_directories(dir);
+    return dir;
 }
 
 // The picture a person looks at: level 1 (plain colours) and level 4 (all

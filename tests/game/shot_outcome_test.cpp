@@ -214,6 +214,98 @@ TEST_F(Shots, ABubbleReachedTwiceReactsOnce) {
     EXPECT_EQ(Scores().size(), 3u);  // the shot, (0, 5) and the dragon
 }
 
+TEST_F(Shots, ADragonReachedTwiceByARainbowOrAFireShotIsRescuedOnce) {
+    // The bubble beside the dragon takes it along in its own burst; the
+    // shot's walk over cells it found before the bursts meets it again.
+    class Grabbing : public CodeBubble {
+    public:
+        explicit Grabbing(CellPoint dragon) : CodeBubble(1, 1), m_dragon(dragon) {}
+        BubbleEventPtr OnSameColor(BubbleMap& map) override {
+            return Grab(map, CodeBubble::OnSameColor(map), true);
+        }
+        BubbleEventPtr OnBroken(BubbleMap& map) override {
+            return Grab(map, CodeBubble::OnBroken(map), false);
+        }
+
+    private:
+        BubbleEventPtr Grab(BubbleMap& map, BubbleEventPtr e, bool sameColor) {
+            if (BubblePtr d = map.bubbles().Get(m_dragon))
+                e->nextEvents.push_back(sameColor ? d->OnSameColor(map) : d->OnBroken(map));
+            return e;
+        }
+        CellPoint m_dragon;
+    };
+    struct Case {
+        const char* name;
+        int shot;
+        std::vector<Row> rows;
+        CellPoint grabber, dragon;
+    };
+    const Case cases[] = {
+        // Both in the rainbow's blue group.
+        {"rainbow", 24, {RowOf({{4, BubbleType::BUBBLE_DRAGON_BLUE}, {6, 3}})}, {0, 5}, {0, 4}},
+        // Both on the fire's path, the grabber nearer.
+        {"fire",
+         25,
+         {RowOf({{5, 3}, {6, 3}}), RowOf({{5, BubbleType::BUBBLE_DRAGON_RED}})},
+         {2, 5},
+         {1, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        map->ReleaseAllBubbles();
+        posted.clear();
+        effects->flights.clear();
+        Board(c.rows, 2);
+        ASSERT_EQ(map->GetLeftDragonPubbleCount(), 1);
+        Put(std::make_shared<Grabbing>(c.dragon), c.grabber, "BlueBubble");
+        BubblePtr shot = Shot(c.shot);
+        AimAt(kUnder);
+        Fire(shot);
+        EXPECT_EQ(At(c.dragon.x, c.dragon.y), nullptr);
+        EXPECT_EQ(map->GetLeftDragonPubbleCount(), 0);
+        ASSERT_TRUE(world.StepUntil([&] { return !effects->flights.empty(); }));
+        world.Step(30);
+        EXPECT_EQ(effects->flights.size(), 1u);  // one rescue flight
+        effects->LandFlights();
+        ASSERT_TRUE(PlayToEnd());
+        EXPECT_EQ(map->GetLeftDragonPubbleCount(), 0);
+        EXPECT_EQ(Count(MapEventType::DRAGON_SAVE), 1);
+    }
+}
+
+TEST_F(Shots, AColourShotSentOutThroughTheFloorIsStabbedInTheNoHitCell) {
+    // A flat mirror above the launcher sends the shot back down, past the
+    // board's bottom edge without touching anything.
+    constexpr CellPoint kMirror{2, 5};
+    Board({RowOf({{5, 3}, {6, 4}}), RowOf({{5, 3}})});
+    auto mirror =
+        Put(std::make_shared<CodeBubble>(BubbleType::BUBBLE_REBOUND_H), kMirror, "ReboundBubble");
+    map->RecaculateMaxRow();
+    map->comboCount = 2;
+    BubblePtr shot = Shot(1);
+    AimAt(kMirror);
+    ASSERT_EQ(map->GetFinalPoint(), BubbleMap::kNoHitPoint);
+    Fire(shot);
+    ASSERT_TRUE(PlayToEnd());
+    EXPECT_EQ(At(98, 6), nullptr);
+    EXPECT_FALSE(shot->gameObject()->activeSelf());
+    EXPECT_EQ(At(kMirror.x, kMirror.y), mirror);
+    EXPECT_TRUE(Scores().empty());
+    EXPECT_EQ(std::count(audio.sounds.begin(), audio.sounds.end(), "nullXiaochu"), 0);
+    EXPECT_EQ(map->comboCount, 0);
+    // It pops where its flight ends, below the launcher.
+    const ge::Vector3 launcher = container->TransformPoint(map->GetEmitPosition());
+    int pops = 0;
+    for (const auto& e : effects->played) {
+        if (e.type != EffectType::Baokai)
+            continue;
+        ++pops;
+        EXPECT_LT(e.position.y, launcher.y);
+    }
+    EXPECT_EQ(pops, 1);
+}
+
 TEST_F(Shots, TheTurnWaitsForPendingTokensUntilTheyReturnOrTheLevelCancels) {
     Board({RowOf({{5, 3}, {6, 3}})});
     map->SetBubbleEventCount(1);
