@@ -60,7 +60,7 @@ TEST_F(Shots, ColourShotOutcomes) {
     struct Case {
         const char* name;
         std::vector<Row> rows;
-        bool spikeAt06;
+        bool spikeAt06;  // a spiky bubble beside the landing cell
         bool shotStays;
         std::vector<int> scores;
     };
@@ -79,9 +79,10 @@ TEST_F(Shots, ColourShotOutcomes) {
         effects->played.clear();
         audio.sounds.clear();
         map->comboCount = 1;
-        Board(c.rows);
+        std::vector<Row> rows = c.rows;
         if (c.spikeAt06)
-            Put(std::make_shared<CodeBubble>(BubbleType::BUBBLE_SPINE), {0, 6}, "SpineBubble");
+            rows[0][6] = BubbleType::BUBBLE_SPINE;
+        Board(rows);
         BubblePtr shot = Shot(1);
         ShootAt(shot, kUnder);
         EXPECT_EQ(dataCalls, 0);  // through the bus, one update later
@@ -143,8 +144,7 @@ TEST_F(Shots, TheComboGrowsWithBurstsAndACloudAloneResetsIt) {
     EXPECT_EQ(effects->combos[0].count, 1);
     // A shot that touches only a reacting cloud resets it.
     map->ReleaseAllBubbles();
-    Board({RowOf({{5, 3}})});
-    Put(std::make_shared<CollidingBubble>(BubbleType::BUBBLE_CLOUD), {0, 6}, "CloudBubble");
+    Board({RowOf({{5, 3}, {6, BubbleType::BUBBLE_CLOUD}})});
     ShootAt(Shot(1), kUnder);
     ASSERT_TRUE(PlayToEnd());
     EXPECT_EQ(map->comboCount, 0);
@@ -168,8 +168,7 @@ TEST_F(Shots, FallsAboveFourShowTheDropBannerWithTheirCount) {
 
 TEST_F(Shots, TheLastGoalBubbleDropsTheRestAndBonusShotsScoreBeforeTheEnd) {
     // Clear goal: the two blue are the only active bubbles; a stone stays.
-    Board({RowOf({{5, 1}, {6, 1}})});
-    Put(std::make_shared<CodeBubble>(BubbleType::BUBBLE_STONE), {0, 9}, "StoneBubble");
+    Board({RowOf({{5, 1}, {6, 1}, {9, BubbleType::BUBBLE_STONE}})});
     launcher->left = 4;
     std::vector<ge::GameObject*> bonusNodes;
     for (int i = 0; i < 4; ++i) {
@@ -278,10 +277,9 @@ TEST_F(Shots, AColourShotSentOutThroughTheFloorIsStabbedInTheNoHitCell) {
     // A flat mirror above the launcher sends the shot back down, past the
     // board's bottom edge without touching anything.
     constexpr CellPoint kMirror{2, 5};
-    Board({RowOf({{5, 3}, {6, 4}}), RowOf({{5, 3}})});
-    auto mirror =
-        Put(std::make_shared<CodeBubble>(BubbleType::BUBBLE_REBOUND_H), kMirror, "ReboundBubble");
-    map->RecaculateMaxRow();
+    Board({RowOf({{5, 3}, {6, 4}}), RowOf({{5, 3}}), RowOf({{5, BubbleType::BUBBLE_REBOUND_H}})});
+    const BubblePtr mirror = At(kMirror.x, kMirror.y);
+    ASSERT_NE(mirror, nullptr);
     map->comboCount = 2;
     BubblePtr shot = Shot(1);
     AimAt(kMirror);
@@ -366,8 +364,7 @@ TEST_F(Shots, LightningSweepsItsRowNearestFirstRightBeforeLeft) {
 
 TEST_F(Shots, TwoLightningBubblesInOneRowEndTheirSweeps) {
     Row holders(12, 3);
-    Board({holders, RowOf({{0, 1}, {9, 2}})});
-    Put(std::make_shared<TestLightning>(), {1, 2}, "LightningBubble");
+    Board({holders, RowOf({{0, 1}, {2, BubbleType::BUBBLE_LIGHTNING}, {9, 2}})});
     ShootAt(Shot(13), kUnder);
     ASSERT_TRUE(PlayToEnd());
     for (int c = 0; c <= 10; ++c)

@@ -1,9 +1,9 @@
 #pragma once
 // A shot played in a test scene: the board scene (scene_fixture.h) with an
-// event bus, a stand-in launcher, stand-ins of the shot and board kinds not
-// in the build yet (by code, as the real kinds will be), and helpers that aim
-// at a cell, fire, and step to the end callback while recording when things
-// happen.
+// event bus, a stand-in launcher, the factory's own kinds for the shots,
+// stand-in bubbles for tests that record or steer a bubble's reactions, and
+// helpers that aim at a cell, fire, and step to the end callback while
+// recording when things happen.
 
 #include <gtest/gtest.h>
 
@@ -60,13 +60,6 @@ public:
     }
 };
 
-// A bubble that reacts to a collision (counts for the combo by its code).
-class CollidingBubble : public CodeBubble {
-public:
-    using CodeBubble::CodeBubble;
-    BubbleEventPtr OnCollide(BubbleMap& map) override { return OnBroken(map); }
-};
-
 // Records its end-of-turn and colour-effect calls.
 class RecordingBubble : public CodeBubble {
 public:
@@ -81,72 +74,6 @@ public:
     }
     std::vector<int> effectColors;
     std::vector<int> shakes;
-};
-
-// The lightning kind as it will be: off the board whatever its cell holds;
-// its logic sweeps the row outward, right before left at each distance.
-class TestLightning : public Bubble {
-public:
-    TestLightning() {
-        SetBubbleType(BubbleType::BUBBLE_LIGHTNING);
-        SetActive(true);
-    }
-    BubbleEventPtr OnBroken(BubbleMap& map) override {
-        TakeOutOfGrid(map);
-        auto e = std::make_shared<BubbleEvent>();
-        BubbleEvent* raw = e.get();
-        std::weak_ptr<BubbleMap> weakMap = map.weak_from_this();
-        const CellPoint at = m_point;
-        e->SetNextAction([weakMap, raw, at] {
-            auto m = weakMap.lock();
-            for (int k = 1; m && k <= 11; ++k) {
-                for (int c : {at.y + k, at.y - k}) {
-                    if (c < 0 || c > 11)
-                        continue;
-                    BubblePtr b = m->bubbles().Get(at.x, c);
-                    if (!b)
-                        continue;
-                    if (BubbleEventPtr next = b->OnLightning(*m))
-                        raw->nextEvents.push_back(next);
-                }
-            }
-        });
-        e->action = [self = std::static_pointer_cast<TestLightning>(shared_from_this()), weakMap] {
-            auto m = weakMap.lock();
-            if (!m)
-                return;
-            if (!self->IsEmitBubble())
-                m->PostMapEvent(MapEventType::ACTIVE_CLEAR);
-            self->ReleaseNode(*m);
-            if (self->gameObject())
-                self->gameObject()->SetActive(false);
-        };
-        return e;
-    }
-    BubbleEventPtr OnCollide(BubbleMap& map) override { return OnBroken(map); }
-    BubbleEventPtr OnLightning(BubbleMap& map) override { return OnBroken(map); }
-    BubbleEventPtr OnBurn(BubbleMap& map) override { return OnBroken(map); }
-    BubbleEventPtr OnBomb(BubbleMap& map) override { return OnBroken(map); }
-};
-
-// The fire kind as it will be: its burn gives the node back and pops.
-class TestFire : public CodeBubble {
-public:
-    TestFire() : CodeBubble(BubbleType::BUBBLE_FIRE) {}
-    BubbleEventPtr OnBurn(BubbleMap& map) override {
-        auto e = std::make_shared<BubbleEvent>();
-        std::weak_ptr<BubbleMap> weakMap = map.weak_from_this();
-        e->action = [self = std::static_pointer_cast<TestFire>(shared_from_this()), weakMap] {
-            auto m = weakMap.lock();
-            if (!m)
-                return;
-            self->ReleaseNode(*m);
-            self->PlayStaticEffect(*m, EffectType::Baokai, self->NodeWorldPosition());
-            if (self->gameObject())
-                self->gameObject()->SetActive(false);
-        };
-        return e;
-    }
 };
 
 // The launcher: a queue of bubbles, the first one current.
@@ -219,22 +146,15 @@ protected:
         map->bubbles()[p] = b;
         return b;
     }
-    // A shot of the code at the emit position.
+    // A shot of the code at the emit position: the factory's kind on a node
+    // from its pool.
     BubblePtr Shot(int code) {
         BubblePtr b = bubbleFactory->GenerateBubble(code);
-        if (!b) {
-            if (code == BubbleType::BUBBLE_LIGHTNING)
-                b = std::make_shared<TestLightning>();
-            else if (code == BubbleType::BUBBLE_FIRE)
-                b = std::make_shared<TestFire>();
-            else
-                b = std::make_shared<CodeBubble>(code);
-        }
-        const char* prefab = code == 13   ? "LightningBubble"
-                             : code == 24 ? "RainbowBubble"
-                             : code == 25 ? "FireBubble"
-                                          : "BlueBubble";
-        b->Init(NodeFor(code, prefab)->transform());
+        ge::GameObject* node = bubbleFactory->GenerateBubbleEntity(code);
+        EXPECT_TRUE(b && node) << "no kind for shot code " << code;
+        if (!b || !node)
+            return std::make_shared<CodeBubble>(code);
+        b->Init(node->transform());
         b->SetEmitBubble(true);
         b->SetLocalPosition(map->GetEmitPosition());
         return b;
