@@ -1,6 +1,7 @@
 // Floating scores over the shipped templates: one pooled player a colour,
 // popups drawn behind the ones showing, random colours for colourless
-// bubbles, and unknown colours skipped.
+// bubbles, unknown colours skipped, and the numbers drawn as centred rows of
+// the colour's digit sprites.
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,10 @@
 
 #include "effect_scene_fixture.h"
 #include "game/shooting/bubble_score_controller.h"
+#include "gameengine/assets/resources.h"
 #include "gameengine/core/api.h"
-#include "gameengine/render/text_mesh.h"
+#include "gameengine/render/renderer.h"
+#include "gameengine/render/texture.h"
 
 namespace {
 
@@ -32,6 +35,9 @@ protected:
         }
         return shown;
     }
+    static ScoreDigits* Digits(ge::Transform* popup) {
+        return popup->gameObject()->GetComponent<ScoreDigits>();
+    }
     std::unique_ptr<BubbleScoreController> controller;
 };
 
@@ -46,14 +52,10 @@ TEST_F(Scores, AWaveOfTwelveShowsTwelvePopupsInTheirColoursAndKeepsThem) {
     ASSERT_EQ(shown.size(), 12u);
     std::map<std::string, int> byTemplate;
     for (ge::Transform* t : shown) {
-        auto* text = t->gameObject()->GetComponent<ge::TextMesh>();
-        const ge::Color templateColour =
-            effects->Find(t->name().substr(0, t->name().find("Score") + 5))
-                ->gameObject()
-                ->GetComponent<ge::TextMesh>()
-                ->color();
-        EXPECT_NEAR(text->color().r, templateColour.r, 1e-4f);
-        EXPECT_NEAR(text->color().a, 1, 1e-4f);
+        const std::string templateGlyphs =
+            Digits(effects->Find(t->name().substr(0, t->name().find("Score") + 5)))->glyphs;
+        EXPECT_EQ(Digits(t)->glyphs, templateGlyphs);
+        EXPECT_NEAR(Digits(t)->alpha(), 1, 1e-4f);
         ++byTemplate[t->name().substr(0, t->name().find("Score"))];
     }
     EXPECT_EQ(byTemplate["Blue"], asked[1]);
@@ -74,7 +76,7 @@ TEST_F(Scores, APopupPopsRestsRisesAndGoesBackAtItsRestScale) {
     controller->PlayScore(30, 3, effects->TransformPoint(at));
     ge::Transform* popup = ShownPopups().front();
     const float rest = effects->Find("RedScore")->localScale().x;
-    EXPECT_EQ(popup->gameObject()->GetComponent<ge::TextMesh>()->text(), "30");
+    EXPECT_EQ(Digits(popup)->text(), "30");
     EXPECT_NEAR(popup->localPosition().x, at.x, 1e-3f);
     EXPECT_NEAR(popup->localScale().x, rest * 0.5f, 1e-4f);
     world.StepSeconds(0.5);
@@ -83,7 +85,7 @@ TEST_F(Scores, APopupPopsRestsRisesAndGoesBackAtItsRestScale) {
     world.StepSeconds(0.4);  // 0.9 s: risen, grown, fading
     EXPECT_GT(popup->localPosition().y, at.y + 80);
     EXPECT_GT(popup->localScale().x, rest * 1.3f);
-    EXPECT_LT(popup->gameObject()->GetComponent<ge::TextMesh>()->color().a, 0.6f);
+    EXPECT_LT(Digits(popup)->alpha(), 0.6f);
     world.StepSeconds(0.1);
     EXPECT_FALSE(popup->gameObject()->activeSelf());
     EXPECT_NEAR(popup->localScale().x, rest, 1e-4f);
@@ -96,7 +98,7 @@ TEST_F(Scores, TheLaterPopupOfAColourIsDrawnBehindTheEarlierOne) {
     controller->PlayScore(20, 1, effects->TransformPoint({0, 0, 0}));
     ge::Transform* second = effects->GetChild(0);
     EXPECT_NE(second, first);
-    EXPECT_EQ(second->gameObject()->GetComponent<ge::TextMesh>()->text(), "20");
+    EXPECT_EQ(Digits(second)->text(), "20");
     EXPECT_LT(second->GetSiblingIndex(), first->GetSiblingIndex());
 }
 
@@ -114,6 +116,72 @@ TEST_F(Scores, ColourlessScoresTakeARandomColourAndUnknownColoursAreSkipped) {
         controller->PlayScore(10, color, {0, 0, 0});
         EXPECT_TRUE(ShownPopups().empty()) << color;
         EXPECT_TRUE(world.log().Contains("no floating score of colour " + std::to_string(color)));
+    }
+}
+
+// The shown digit cells of a popup: their sprite and local x.
+struct Cell {
+    const ge::Sprite* sprite;
+    float x;
+};
+// The loaded glyph, e.g. Glyph("red", '4'): the very sprite a shown cell holds.
+const ge::Sprite* Glyph(const std::string& colour, char digit) {
+    return ge::Resources::Load<ge::Sprite>("Textures/Score/" + colour + "/" + digit).get();
+}
+std::vector<Cell> ShownCells(ge::Transform* popup) {
+    std::vector<Cell> cells;
+    for (int i = 0; i < popup->childCount(); ++i) {
+        ge::Transform* c = popup->GetChild(i);
+        if (!c->gameObject()->activeSelf())
+            continue;
+        auto* r = c->gameObject()->GetComponent<ge::SpriteRenderer>();
+        cells.push_back({r ? r->sprite().get() : nullptr, c->localPosition().x});
+    }
+    return cells;
+}
+
+TEST_F(Scores, TheNumberIsACentredRowOfItsColoursDigitSprites) {
+    struct Case {
+        int score;
+        int color;
+        const char* folder;
+    };
+    const Case cases[] = {{7, 1, "blue"}, {30, 2, "purple"}, {405, 3, "red"}, {1290, 5, "yellow"}};
+    for (const Case& c : cases) {
+        controller->PlayScore(c.score, c.color, {0, 0, 0});
+        ge::Transform* popup = effects->GetChild(0);
+        const std::string digits = std::to_string(c.score);
+        const auto cells = ShownCells(popup);
+        ASSERT_EQ(cells.size(), digits.size()) << c.score;
+        const float advance = Digits(popup)->advance;
+        for (size_t i = 0; i < cells.size(); ++i) {
+            ASSERT_NE(cells[i].sprite, nullptr) << c.score << " digit " << i;
+            EXPECT_EQ(cells[i].sprite, Glyph(c.folder, digits[i])) << c.score << " digit " << i;
+            if (i > 0)
+                EXPECT_NEAR(cells[i].x - cells[i - 1].x, advance, 1e-4f) << c.score;
+        }
+        EXPECT_NEAR(cells.front().x + cells.back().x, 0, 1e-4f) << c.score;
+        world.StepSeconds(1.0);
+    }
+}
+
+TEST_F(Scores, APooledPopupShowsAShorterNumberWithoutItsOldDigitsAndFadesThemAll) {
+    controller->PlayScore(12345, 4, {0, 0, 0});
+    ge::Transform* popup = effects->GetChild(0);
+    const int cellsMade = popup->childCount();
+    world.StepSeconds(1.0);
+    controller->PlayScore(60, 4, {0, 0, 0});
+    ASSERT_EQ(effects->GetChild(0), popup);
+    EXPECT_EQ(popup->childCount(), cellsMade);
+    const auto cells = ShownCells(popup);
+    ASSERT_EQ(cells.size(), 2u);
+    EXPECT_EQ(cells[0].sprite, Glyph("green", '6'));
+    EXPECT_EQ(cells[1].sprite, Glyph("green", '0'));
+    world.StepSeconds(0.9);
+    for (int i = 0; i < 2; ++i) {
+        auto* r = popup->GetChild(i)->gameObject()->GetComponent<ge::SpriteRenderer>();
+        EXPECT_LT(r->color().a, 0.6f) << i;
+        EXPECT_NEAR(r->color().r, 1, 1e-4f) << "the art carries the colour, not the tint";
     }
 }
 
