@@ -6,6 +6,8 @@
 // results are the same. Included by bubble_map_model.h only.
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -109,60 +111,56 @@ void BubbleMapModel<TBubble, TChain>::GetEqualBubbles(CellPoint point, const TBu
 template <BoardBubble TBubble, BoardChain TChain>
 typename BubbleMapModel<TBubble, TChain>::Rings
 BubbleMapModel<TBubble, TChain>::CalculateSuspendBubbles() const {
-    CellSet supported;
-    // The component being flooded, as a stamp per cell: no fresh marker grid
-    // per component.
-    std::array<uint16_t, kGridRows * kGridColumns> component{};
+    constexpr int kCells = kGridRows * kGridColumns;
+    // Each cell is stamped with the component that reached it (0: none yet)
+    // and each component records once whether it holds: a cell is held when
+    // its component is. A cell already stamped belongs to a component
+    // flooded before, so no cell is visited twice and nothing is unmarked.
+    std::array<uint16_t, kCells> component{};
+    // Component ids start at 1; at most one component per cell.
+    std::array<bool, kCells + 1> holds{};
+    std::array<int16_t, kCells> stack;
     uint16_t componentId = 0;
-    std::vector<CellPoint> members, stack;
 
-    members.reserve(kGridRows * kGridColumns);
-    stack.reserve(kGridRows * kGridColumns);
-    auto flood = [&](CellPoint start) {
-        ++componentId;
-        members.clear();
-        stack.assign(1, start);
-        component[start.x * kGridColumns + start.y] = componentId;
-        while (!stack.empty()) {
-            const CellPoint p = stack.back();
-            stack.pop_back();
-            members.push_back(p);
-            supported.Insert(p);
+    auto flood = [&](int start) {
+        const uint16_t id = ++componentId;
+        int top = 0;
+        stack[top++] = static_cast<int16_t>(start);
+        component[start] = id;
+        bool allCloud = true;
+        while (top > 0) {
+            const int index = stack[--top];
+            // Types are read only until a non-cloud member is met.
+            if (allCloud && m_bubbles.AtIndex(index)->GetBubbleType() != BubbleType::BUBBLE_CLOUD)
+                allCloud = false;
+            const CellPoint p{index / kGridColumns, index % kGridColumns};
             for (const auto& n : NeighboursOf(p)) {
                 uint16_t& mark = component[n.index];
-                if (mark == componentId || !m_bubbles.AtIndex(n.index))
+                if (mark != 0 || !m_bubbles.AtIndex(n.index))
                     continue;
-                mark = componentId;
-                stack.push_back(n.point);
+                mark = id;
+                stack[top++] = n.index;
             }
         }
-        const bool allCloud = std::all_of(members.begin(), members.end(), [&](CellPoint p) {
-            return m_bubbles(p.x, p.y)->GetBubbleType() == BubbleType::BUBBLE_CLOUD;
-        });
-        if (allCloud) {
-            for (CellPoint p : members)
-                supported.Erase(p);
-        }
+        holds[id] = !allCloud;
     };
 
     for (int c = 0; c < kGridColumns; ++c) {
-        if (m_bubbles(0, c) && !supported.Contains({0, c}))
-            flood({0, c});
+        if (m_bubbles.AtIndex(c) && component[c] == 0)
+            flood(c);
     }
-    for (int r = std::min(m_currentMaxRow, kGridRows - 1); r >= 0; --r) {
-        for (int c = 0; c < kGridColumns; ++c) {
-            const BubblePtr& b = m_bubbles(r, c);
-            if (b && !supported.Contains({r, c}) && b->GetBubbleType() == BubbleType::BUBBLE_CLOUD)
-                flood({r, c});
-        }
+    const int lowest = std::min(m_currentMaxRow, kGridRows - 1);
+    for (int index = lowest * kGridColumns + kGridColumns - 1; index >= 0; --index) {
+        const BubblePtr& b = m_bubbles.AtIndex(index);
+        if (b && component[index] == 0 && b->GetBubbleType() == BubbleType::BUBBLE_CLOUD)
+            flood(index);
     }
 
     Rings result(1);
-    for (int r = 0; r <= std::min(m_currentMaxRow + 1, kGridRows - 1); ++r) {
-        for (int c = 0; c < kGridColumns; ++c) {
-            if (m_bubbles(r, c) && !supported.Contains({r, c}))
-                result[0].push_back({r, c});
-        }
+    const int end = (std::min(m_currentMaxRow + 1, kGridRows - 1) + 1) * kGridColumns;
+    for (int index = 0; index < end; ++index) {
+        if (m_bubbles.AtIndex(index) && !holds[component[index]])
+            result[0].push_back({index / kGridColumns, index % kGridColumns});
     }
     return result;
 }
