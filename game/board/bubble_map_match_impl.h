@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -111,56 +112,98 @@ void BubbleMapModel<TBubble, TChain>::GetEqualBubbles(CellPoint point, const TBu
 template <BoardBubble TBubble, BoardChain TChain>
 typename BubbleMapModel<TBubble, TChain>::Rings
 BubbleMapModel<TBubble, TChain>::CalculateSuspendBubbles() const {
-    constexpr int kCells = kGridRows * kGridColumns;
-    // Each cell is stamped with the component that reached it (0: none yet)
-    // and each component records once whether it holds: a cell is held when
-    // its component is. A cell already stamped belongs to a component
-    // flooded before, so no cell is visited twice and nothing is unmarked.
-    std::array<uint16_t, kCells> component{};
-    // Component ids start at 1; at most one component per cell.
-    std::array<bool, kCells + 1> holds{};
-    std::array<int16_t, kCells> stack;
-    uint16_t componentId = 0;
-
-    auto flood = [&](int start) {
-        const uint16_t id = ++componentId;
-        int top = 0;
-        stack[top++] = static_cast<int16_t>(start);
-        component[start] = id;
-        bool allCloud = true;
-        while (top > 0) {
-            const int index = stack[--top];
-            // Types are read only until a non-cloud member is met.
-            if (allCloud && m_bubbles.AtIndex(index)->GetBubbleType() != BubbleType::BUBBLE_CLOUD)
-                allCloud = false;
-            const CellPoint p{index / kGridColumns, index % kGridColumns};
-            for (const auto& n : NeighboursOf(p)) {
-                uint16_t& mark = component[n.index];
-                if (mark != 0 || !m_bubbles.AtIndex(n.index))
-                    continue;
-                mark = id;
-                stack[top++] = n.index;
-            }
+    // Rows as bit masks (bit c: column c): a component grows a whole row at
+    // a time, so a full board costs a few passes over 100 masks instead of a
+    // visit to every cell and each of its neighbours. Which cells are held
+    // does not depend on the order a component is flooded in.
+    using Mask = uint16_t;
+    using Rows = std::array<Mask, kGridRows>;
+    Rows occupied{};
+    for (int r = 0; r < kGridRows; ++r) {
+        Mask m = 0;
+        for (int c = 0; c <= LastColumn(r); ++c) {
+            if (m_bubbles.AtIndex(r * kGridColumns + c))
+                m = static_cast<Mask>(m | (1u << c));
         }
-        holds[id] = !allCloud;
+        occupied[r] = m;
+    }
+    // The cells of row `to` beside cells `m` of the row next to it: an odd
+    // row's cell c touches cells c and c + 1 of the even rows around it.
+    auto across = [&](Mask m, int to) {
+        return static_cast<Mask>((to % 2 != 0 ? (m | m >> 1) : (m | m << 1)) & occupied[to]);
+    };
+    auto alongRow = [&](Mask m, int r) {
+        for (;;) {
+            const auto grown = static_cast<Mask>((m | m << 1 | m >> 1) & occupied[r]);
+            if (grown == m)
+                return m;
+            m = grown;
+        }
     };
 
+    Rows visited{}, held{};
+    // The component of one cell; held when it has a bubble other than a cloud.
+    auto flood = [&](int row, int col) {
+        Rows part{};
+        part[row] = alongRow(static_cast<Mask>(1u << col), row);
+        int lo = row, hi = row;
+        for (bool changed = true; changed;) {
+            changed = false;
+            auto grow = [&](int r, int from) {
+                const auto m = alongRow(static_cast<Mask>(part[r] | across(part[from], r)), r);
+                if (m == part[r])
+                    return false;
+                part[r] = m;
+                changed = true;
+                return true;
+            };
+            for (int r = lo + 1; r <= hi + 1 && r < kGridRows; ++r) {
+                if (grow(r, r - 1))
+                    hi = std::max(hi, r);
+            }
+            for (int r = hi - 1; r >= lo - 1 && r >= 0; --r) {
+                if (grow(r, r + 1))
+                    lo = std::min(lo, r);
+            }
+        }
+        bool allCloud = true;
+        for (int r = lo; r <= hi && allCloud; ++r) {
+            for (Mask m = part[r]; m != 0 && allCloud; m = static_cast<Mask>(m & (m - 1))) {
+                const int c = std::countr_zero(m);
+                if (m_bubbles.AtIndex(r * kGridColumns + c)->GetBubbleType() !=
+                    BubbleType::BUBBLE_CLOUD)
+                    allCloud = false;
+            }
+        }
+        for (int r = lo; r <= hi; ++r) {
+            visited[r] = static_cast<Mask>(visited[r] | part[r]);
+            if (!allCloud)
+                held[r] = static_cast<Mask>(held[r] | part[r]);
+        }
+    };
+
+    // Row 0 holds what reaches it, and so does a cloud.
     for (int c = 0; c < kGridColumns; ++c) {
-        if (m_bubbles.AtIndex(c) && component[c] == 0)
-            flood(c);
+        if ((occupied[0] & ~visited[0]) & (1u << c))
+            flood(0, c);
     }
-    const int lowest = std::min(m_currentMaxRow, kGridRows - 1);
-    for (int index = lowest * kGridColumns + kGridColumns - 1; index >= 0; --index) {
-        const BubblePtr& b = m_bubbles.AtIndex(index);
-        if (b && component[index] == 0 && b->GetBubbleType() == BubbleType::BUBBLE_CLOUD)
-            flood(index);
+    for (int r = std::min(m_currentMaxRow, kGridRows - 1); r >= 0; --r) {
+        for (int c = 0; c < kGridColumns; ++c) {
+            if (!((occupied[r] & ~visited[r]) & (1u << c)))
+                continue;
+            if (m_bubbles.AtIndex(r * kGridColumns + c)->GetBubbleType() ==
+                BubbleType::BUBBLE_CLOUD)
+                flood(r, c);
+        }
     }
 
     Rings result(1);
-    const int end = (std::min(m_currentMaxRow + 1, kGridRows - 1) + 1) * kGridColumns;
-    for (int index = 0; index < end; ++index) {
-        if (m_bubbles.AtIndex(index) && !holds[component[index]])
-            result[0].push_back({index / kGridColumns, index % kGridColumns});
+    for (int r = 0; r <= std::min(m_currentMaxRow + 1, kGridRows - 1); ++r) {
+        for (int c = 0; c < kGridColumns; ++c) {
+            const bool isHeld = c <= LastColumn(r) && (held[r] & (1u << c));
+            if (m_bubbles.AtIndex(r * kGridColumns + c) && !isHeld)
+                result[0].push_back({r, c});
+        }
     }
     return result;
 }
