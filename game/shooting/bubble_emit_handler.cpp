@@ -282,6 +282,8 @@ ge::Routine BubbleEmitHandler::PlaySameColorBubbleEvents(
 BubbleEmitHandler::EventList BubbleEmitHandler::CollectFireEndEvents(BubbleMap& map,
                                                                      bool keepNulls) {
     EventList events;
+    if (keepNulls)
+        events.reserve(kGridRows * kGridColumns);
     // Row by row, as the reactions expect; a reaction may fill a later cell
     // (a boss throws below), which the walk then reaches in turn.
     const BubbleMap::BubbleGrid& grid = map.bubbles();
