@@ -343,11 +343,12 @@ std::optional<CellPoint> BubbleMapModel<TBubble, TChain>::LandingAtTop(ge::Vecto
     const ge::Vector2 target = GetBubblePosition(chosen);
     std::optional<CellPoint> best;
     float bestDistance = std::numeric_limits<float>::max();
+    const float w = GetLayout().containerWidth;
     for (int r = 0; r < kGridRows; ++r) {
         for (int c = 0; c <= LastColumn(r); ++c) {
             if (!IsLandingFree({r, c}))
                 continue;
-            const float dist = ge::Vector2::Distance(GetBubblePosition(r, c), target);
+            const float dist = ge::Vector2::Distance(Game::GetBubblePosition(r, c, w), target);
             if (dist < bestDistance) {
                 bestDistance = dist;
                 best = CellPoint{r, c};
@@ -363,11 +364,12 @@ BubbleMapModel<TBubble, TChain>::GetFirstColliderBubble(float s, ge::Vector2 lp1
                                                         int rowMax, int rowMin,
                                                         CellPoint& colliderPoint) const {
     colliderPoint = {0, 0};
+    const float w = GetLayout().containerWidth;
     for (int r = std::min(rowMax, kGridRows - 1); r >= std::max(rowMin, 0); --r) {
         for (int i = 0; s > 0 ? i <= 6 : i <= 7; ++i) {
             const int c = s > 0 ? 5 + i : 7 - i;
             const BubblePtr& b = SearchCandidate(r, c);
-            if (!b || !Touches(*b, GetBubblePosition(r, c), lp1, lp2) ||
+            if (!b || !Touches(*b, Game::GetBubblePosition(r, c, w), lp1, lp2) ||
                 !HasPossiableConnectPoint(lp1, lp2, {r, c}))
                 continue;
             colliderPoint = {r, c};
@@ -384,13 +386,14 @@ BubbleMapModel<TBubble, TChain>::GetFirstColliderBubbleWithBound(float s, ge::Ve
                                                                  int rowMin,
                                                                  CellPoint& colliderPoint) const {
     colliderPoint = {0, 0};
+    const float w = GetLayout().containerWidth;
     for (int r = std::min(rowMax, kGridRows - 1); r >= std::max(rowMin, 0); --r) {
         for (int i = 0; i < kGridColumns; ++i) {
             const int c = s > 0 ? i : kGridColumns - 1 - i;
             const BubblePtr& b = SearchCandidate(r, c);
             if (!b)
                 continue;
-            const ge::Vector2 centre = GetBubblePosition(r, c);
+            const ge::Vector2 centre = Game::GetBubblePosition(r, c, w);
             if (centre.y < lp1.y || !Touches(*b, centre, lp1, lp2) ||
                 !HasPossiableConnectPoint(lp1, lp2, {r, c}))
                 continue;
@@ -437,6 +440,7 @@ typename BubbleMapModel<TBubble, TChain>::BubblePtr BubbleMapModel<TBubble, TCha
     float bestDistance = std::numeric_limits<float>::max();
     bool taken = false;
     std::optional<int> markRow;
+    const float w = GetLayout().containerWidth;
     for (int i = 0; i <= lowest; ++i) {
         const int r = upward ? lowest - i : i;
         if (markRow && std::abs(r - *markRow) > 1)
@@ -445,7 +449,7 @@ typename BubbleMapModel<TBubble, TChain>::BubblePtr BubbleMapModel<TBubble, TCha
             const BubblePtr& b = SearchCandidate(r, c);
             if (!b)
                 continue;
-            const ge::Vector2 centre = GetBubblePosition(r, c);
+            const ge::Vector2 centre = Game::GetBubblePosition(r, c, w);
             if (upward ? centre.y < lp1.y - W : centre.y > lp1.y + W)
                 continue;
             if (ge::Vector2::Angle(centre - lp1, direction) > 90.0f)
@@ -472,12 +476,14 @@ template <BoardBubble TBubble, BoardChain TChain>
 std::vector<CollideInfo> BubbleMapModel<TBubble, TChain>::PathColliderPoints(
     int minRow, float touchWidth, std::span<const ge::Vector3> path) const {
     std::vector<CollideInfo> out;
+    // The layout is read once: it does not change during the walk.
+    const float w = GetLayout().containerWidth;
     for (int r = std::min(m_currentMaxRow, kGridRows - 1); r >= std::max(minRow, 0); --r) {
         for (int c = 0; c < kGridColumns; ++c) {
-            if (!m_bubbles(r, c))
+            if (!m_bubbles.AtIndex(r * kGridColumns + c))
                 continue;
             float distance = 0.0f;
-            if (IsPositionCollidePath(touchWidth, path, GetBubblePosition(r, c), distance))
+            if (IsPositionCollidePath(touchWidth, path, Game::GetBubblePosition(r, c, w), distance))
                 out.push_back({distance, {r, c}, nullptr});
         }
     }

@@ -6,6 +6,9 @@
 // results are the same. Included by bubble_map_model.h only.
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -109,58 +112,96 @@ void BubbleMapModel<TBubble, TChain>::GetEqualBubbles(CellPoint point, const TBu
 template <BoardBubble TBubble, BoardChain TChain>
 typename BubbleMapModel<TBubble, TChain>::Rings
 BubbleMapModel<TBubble, TChain>::CalculateSuspendBubbles() const {
-    CellSet supported;
-    // The component being flooded, as a stamp per cell: no fresh marker grid
-    // per component.
-    std::array<uint16_t, kGridRows * kGridColumns> component{};
-    uint16_t componentId = 0;
-    std::vector<CellPoint> members, stack;
-
-    members.reserve(kGridRows * kGridColumns);
-    stack.reserve(kGridRows * kGridColumns);
-    auto flood = [&](CellPoint start) {
-        ++componentId;
-        members.clear();
-        stack.assign(1, start);
-        component[start.x * kGridColumns + start.y] = componentId;
-        while (!stack.empty()) {
-            const CellPoint p = stack.back();
-            stack.pop_back();
-            members.push_back(p);
-            supported.Insert(p);
-            for (const auto& n : NeighboursOf(p)) {
-                uint16_t& mark = component[n.index];
-                if (mark == componentId || !m_bubbles.AtIndex(n.index))
-                    continue;
-                mark = componentId;
-                stack.push_back(n.point);
-            }
+    // Rows as bit masks (bit c: column c): a component grows a whole row at
+    // a time, so a full board costs a few passes over 100 masks instead of a
+    // visit to every cell and each of its neighbours. Which cells are held
+    // does not depend on the order a component is flooded in.
+    using Mask = uint16_t;
+    using Rows = std::array<Mask, kGridRows>;
+    Rows occupied{};
+    for (int r = 0; r < kGridRows; ++r) {
+        Mask m = 0;
+        for (int c = 0; c <= LastColumn(r); ++c) {
+            if (m_bubbles.AtIndex(r * kGridColumns + c))
+                m = static_cast<Mask>(m | (1u << c));
         }
-        const bool allCloud = std::all_of(members.begin(), members.end(), [&](CellPoint p) {
-            return m_bubbles(p.x, p.y)->GetBubbleType() == BubbleType::BUBBLE_CLOUD;
-        });
-        if (allCloud) {
-            for (CellPoint p : members)
-                supported.Erase(p);
+        occupied[r] = m;
+    }
+    // The cells of row `to` beside cells `m` of the row next to it: an odd
+    // row's cell c touches cells c and c + 1 of the even rows around it.
+    auto across = [&](Mask m, int to) {
+        return static_cast<Mask>((to % 2 != 0 ? (m | m >> 1) : (m | m << 1)) & occupied[to]);
+    };
+    auto alongRow = [&](Mask m, int r) {
+        for (;;) {
+            const auto grown = static_cast<Mask>((m | m << 1 | m >> 1) & occupied[r]);
+            if (grown == m)
+                return m;
+            m = grown;
         }
     };
 
+    Rows visited{}, held{};
+    // The component of one cell; held when it has a bubble other than a cloud.
+    auto flood = [&](int row, int col) {
+        Rows part{};
+        part[row] = alongRow(static_cast<Mask>(1u << col), row);
+        int lo = row, hi = row;
+        for (bool changed = true; changed;) {
+            changed = false;
+            auto grow = [&](int r, int from) {
+                const auto m = alongRow(static_cast<Mask>(part[r] | across(part[from], r)), r);
+                if (m == part[r])
+                    return false;
+                part[r] = m;
+                changed = true;
+                return true;
+            };
+            for (int r = lo + 1; r <= hi + 1 && r < kGridRows; ++r) {
+                if (grow(r, r - 1))
+                    hi = std::max(hi, r);
+            }
+            for (int r = hi - 1; r >= lo - 1 && r >= 0; --r) {
+                if (grow(r, r + 1))
+                    lo = std::min(lo, r);
+            }
+        }
+        bool allCloud = true;
+        for (int r = lo; r <= hi && allCloud; ++r) {
+            for (Mask m = part[r]; m != 0 && allCloud; m = static_cast<Mask>(m & (m - 1))) {
+                const int c = std::countr_zero(m);
+                if (m_bubbles.AtIndex(r * kGridColumns + c)->GetBubbleType() !=
+                    BubbleType::BUBBLE_CLOUD)
+                    allCloud = false;
+            }
+        }
+        for (int r = lo; r <= hi; ++r) {
+            visited[r] = static_cast<Mask>(visited[r] | part[r]);
+            if (!allCloud)
+                held[r] = static_cast<Mask>(held[r] | part[r]);
+        }
+    };
+
+    // Row 0 holds what reaches it, and so does a cloud.
     for (int c = 0; c < kGridColumns; ++c) {
-        if (m_bubbles(0, c) && !supported.Contains({0, c}))
-            flood({0, c});
+        if ((occupied[0] & ~visited[0]) & (1u << c))
+            flood(0, c);
     }
     for (int r = std::min(m_currentMaxRow, kGridRows - 1); r >= 0; --r) {
         for (int c = 0; c < kGridColumns; ++c) {
-            const BubblePtr& b = m_bubbles(r, c);
-            if (b && !supported.Contains({r, c}) && b->GetBubbleType() == BubbleType::BUBBLE_CLOUD)
-                flood({r, c});
+            if (!((occupied[r] & ~visited[r]) & (1u << c)))
+                continue;
+            if (m_bubbles.AtIndex(r * kGridColumns + c)->GetBubbleType() ==
+                BubbleType::BUBBLE_CLOUD)
+                flood(r, c);
         }
     }
 
     Rings result(1);
     for (int r = 0; r <= std::min(m_currentMaxRow + 1, kGridRows - 1); ++r) {
         for (int c = 0; c < kGridColumns; ++c) {
-            if (m_bubbles(r, c) && !supported.Contains({r, c}))
+            const bool isHeld = c <= LastColumn(r) && (held[r] & (1u << c));
+            if (m_bubbles.AtIndex(r * kGridColumns + c) && !isHeld)
                 result[0].push_back({r, c});
         }
     }

@@ -282,16 +282,19 @@ ge::Routine BubbleEmitHandler::PlaySameColorBubbleEvents(
 BubbleEmitHandler::EventList BubbleEmitHandler::CollectFireEndEvents(BubbleMap& map,
                                                                      bool keepNulls) {
     EventList events;
-    for (int r = 0; r < kGridRows; ++r) {
-        for (int c = 0; c < kGridColumns; ++c) {
-            // A copy: the reaction may replace the bubble in its cell.
-            BubblePtr b = map.bubbles().Get(r, c);
-            if (!b)
-                continue;
-            BubbleEventPtr e = b->OnFireEnd(map);
-            if (e || keepNulls)
-                events.push_back(std::move(e));
-        }
+    if (keepNulls)
+        events.reserve(kGridRows * kGridColumns);
+    // Row by row, as the reactions expect; a reaction may fill a later cell
+    // (a boss throws below), which the walk then reaches in turn.
+    const BubbleMap::BubbleGrid& grid = map.bubbles();
+    for (int index = 0; index < kGridRows * kGridColumns; ++index) {
+        if (!grid.AtIndex(index))
+            continue;
+        // A copy: the reaction may replace the bubble in its cell.
+        BubblePtr b = grid.AtIndex(index);
+        BubbleEventPtr e = b->OnFireEnd(map);
+        if (e || keepNulls)
+            events.push_back(std::move(e));
     }
     return events;
 }
