@@ -93,6 +93,16 @@ public:
         onStack_.insert(id);
     }
 
+    // Makes elements until `count` are ready on the stack, so the first
+    // plays take no creation cost. The newest made is handed out first.
+    void Prewarm(int count) {
+        std::vector<T> made;
+        for (int i = countInactive(); i < count; ++i)
+            made.push_back(Get());
+        for (const T& element : made)
+            Release(element);
+    }
+
     // Drops the released elements without destroying them; countAll keeps
     // its value, so countActive grows by their number.
     void Clean() {

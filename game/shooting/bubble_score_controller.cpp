@@ -104,11 +104,7 @@ BubbleScoreHandler::BubbleScoreHandler(ge::Transform* source, int initCount)
     if (!source)
         return;
     source->gameObject()->SetActive(false);
-    std::vector<std::shared_ptr<BubbleScore>> made;
-    for (int i = 0; i < initCount; ++i)
-        made.push_back(scorePool_.Get());
-    for (const auto& popup : made)
-        scorePool_.Release(popup);
+    scorePool_.Prewarm(initCount);
 }
 
 BubbleScoreHandler::~BubbleScoreHandler() {

@@ -159,11 +159,7 @@ AnimationEffectHandler::AnimationEffectHandler(ge::Transform* source, int initCo
         return;
     }
     source->gameObject()->SetActive(false);
-    std::vector<EffectPtr> made;
-    for (int i = 0; i < initCount; ++i)
-        made.push_back(effectPool_.Get());
-    for (const EffectPtr& e : made)
-        effectPool_.Release(e);
+    effectPool_.Prewarm(initCount);
 }
 
 AnimationEffectHandler::~AnimationEffectHandler() {
@@ -302,11 +298,7 @@ ParticleEffectHandler::ParticleEffectHandler(ge::Transform* source, int initCoun
         return;
     }
     source->gameObject()->SetActive(false);
-    std::vector<EffectPtr> made;
-    for (int i = 0; i < initCount; ++i)
-        made.push_back(effectPool_.Get());
-    for (const EffectPtr& e : made)
-        effectPool_.Release(e);
+    effectPool_.Prewarm(initCount);
 }
 
 ParticleEffectHandler::~ParticleEffectHandler() {
@@ -406,11 +398,7 @@ ReboundBubbleEffectHandler::ReboundBubbleEffectHandler(ge::Transform* source, in
         return;
     }
     source->gameObject()->SetActive(false);
-    std::vector<EffectPtr> made;
-    for (int i = 0; i < initCount; ++i)
-        made.push_back(effectPool_.Get());
-    for (const EffectPtr& e : made)
-        effectPool_.Release(e);
+    effectPool_.Prewarm(initCount);
 }
 
 ReboundBubbleEffectHandler::~ReboundBubbleEffectHandler() {
