@@ -48,6 +48,10 @@ const bool registered = [] {
     l.kinds = {"template"};
     l.readBytes = [](std::string bytes) -> std::any { return TemplateText{"", std::move(bytes)}; };
     Resources::RegisterLoader<GameObject>(std::move(l));
+    SceneLoader::SetTemplateSource(
+        [](const std::string& path) -> std::shared_ptr<const GameObject> {
+            return LoadTemplate(path);
+        });
     return true;
 }();
 

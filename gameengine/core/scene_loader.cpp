@@ -1,6 +1,7 @@
 #include "gameengine/core/scene_loader.h"
 #include "gameengine/core/file_io.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -8,6 +9,7 @@
 #include "gameengine/core/errors.h"
 #include "gameengine/core/field.h"
 #include "gameengine/core/game_object.h"
+#include "gameengine/core/instantiate.h"
 #include "gameengine/core/log.h"
 #include "gameengine/core/runtime.h"
 #include "gameengine/core/scene.h"
@@ -114,10 +116,77 @@ std::filesystem::path SceneFileOrThrow(Runtime& rt, const std::string& name) {
 
 }  // namespace
 
+namespace {
+
+SceneLoader::TemplateSource& templateSource() {
+    static SceneLoader::TemplateSource source;
+    return source;
+}
+
+// Templates being copied into the one being built, outermost first, so a
+// template that includes itself (directly or not) is an error, not a hang.
+thread_local std::vector<std::string> includeChain;
+
+constexpr size_t kMaxIncludeDepth = 16;
+
+// The copy of the template a node names with template="path", placed under
+// `parent` (or as a root of `scene`) and named as the node.
+GameObject* IncludeTemplate(const std::string& path, const std::string& name, Transform* parent,
+                            LoadContext& ctx) {
+    // A copy is made in the runtime's asset scene and moved under its parent;
+    // a root has none to move under.
+    if (!parent)
+        ctx.Fail("node '" + name + "': a root node cannot be a template copy");
+    if (!templateSource())
+        ctx.Fail("node '" + name + "': template=\"" + path + "\" needs the assets module");
+    std::string chain;
+    for (const auto& p : includeChain)
+        chain += p + " -> ";
+    if (std::find(includeChain.begin(), includeChain.end(), path) != includeChain.end())
+        ctx.Fail("node '" + name + "': template include cycle: " + chain + path);
+    if (includeChain.size() >= kMaxIncludeDepth)
+        ctx.Fail("node '" + name + "': templates included deeper than " +
+                 std::to_string(kMaxIncludeDepth) + ": " + chain + path);
+    includeChain.push_back(path);
+    std::shared_ptr<const GameObject> original;
+    try {
+        original = templateSource()(path);
+    } catch (const ContentException& e) {
+        includeChain.pop_back();
+        ctx.Fail("node '" + name + "': " + e.what());
+    } catch (...) {
+        includeChain.pop_back();
+        throw;
+    }
+    includeChain.pop_back();
+    if (!original)
+        ctx.Fail("node '" + name + "': template '" + path + "' not found");
+    GameObject* go = Instantiate(original.get(), parent, false);
+    go->SetName(name);
+    return go;
+}
+
+}  // namespace
+
+void SceneLoader::SetTemplateSource(TemplateSource source) {
+    templateSource() = std::move(source);
+}
+
 GameObject* SceneLoader::BuildNode(const pugi::xml_node& node, Scene& scene, Transform* parent,
                                    LoadContext& ctx) {
     std::string name = node.attribute("name").as_string("GameObject");
-    GameObject* go = parent ? GameObject::Create(name, parent) : GameObject::Create(scene, name);
+    GameObject* go = nullptr;
+    if (auto t = node.attribute("template")) {
+        try {
+            go = IncludeTemplate(t.value(), node.attribute("name").as_string(t.value()), parent,
+                                 ctx);
+        } catch (const ContentException& e) {
+            RethrowAt(e, node, ctx);
+        }
+        name = go->name();
+    } else {
+        go = parent ? GameObject::Create(name, parent) : GameObject::Create(scene, name);
+    }
     if (!ctx.root)
         ctx.root = go;
     try {

@@ -16,6 +16,15 @@
 // class derives from the transform replaces the node's transform; <rect .../>
 // gives a node a rect transform (gameengine/assets/README.md). Errors name
 // the file and the line ("file:LINE"; XML errors "file:LINE:COL").
+//
+// A node below the root may be a copy of another template:
+//   <node name="MenuView" template="Prefabs/Game/MenuView" active="false">
+//     <rect anchoredPosition="0 -40"/>   (the copy's own elements, as usual)
+//   </node>
+// The copy takes the node's name (the template's path when it has none); the
+// node's attributes and elements then apply to it as to any node, and its
+// child nodes are added after the template's. A template that includes
+// itself, directly or through others, is an error naming the chain.
 
 #include <filesystem>
 #include <functional>
@@ -55,6 +64,11 @@ public:
     // The same from text already read.
     static GameObject* LoadTemplateText(Runtime& rt, std::string_view text,
                                         const std::string& sourceName);
+
+    // Where template="path" copies come from (set by the assets module):
+    // the template, or null when there is none. Main thread only.
+    using TemplateSource = std::function<std::shared_ptr<const GameObject>(const std::string&)>;
+    static void SetTemplateSource(TemplateSource source);
 
     // Content files are limited in size so a corrupt one cannot eat memory.
     static constexpr size_t kMaxFileBytes = kMaxContentFileBytes;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "gameengine/assets/resources.h"
+#include "gameengine/assets/templates.h"
 #include "gameengine/core/api.h"
 #include "gameengine/core/class_registry.h"
 #include "gameengine/core/scene_loader.h"
@@ -177,6 +178,56 @@ TEST_F(Scenes, TemplatesAreNeverAwokenAndCopiesAre) {
     EXPECT_TRUE(copy->activeInHierarchy());
     EXPECT_EQ(copy->GetComponent<Holder>()->m_int, 3);
     EXPECT_TRUE(copy->GetComponent<Holder>()->isActiveAndEnabled());
+}
+
+TEST_F(Scenes, ANodeCanBeACopyOfAnotherTemplate) {
+    world.WriteContent("Resources/Prefabs/Part.prefab.xml",
+                       "<node name='Part'><component type='Tests.Holder'><field "
+                       "name='m_int'>7</field><field name='m_node'>Inner</field></component>"
+                       "<node name='Inner'/></node>");
+    world.WriteContent("Resources/Prefabs/Whole.prefab.xml",
+                       "<node name='Whole'><component type='Tests.Holder'><field "
+                       "name='m_node'>Menu/Inner</field></component>"
+                       "<node name='Menu' template='Prefabs/Part' active='false'>"
+                       "<transform position='1 2 0'/><node name='Extra'/></node></node>");
+    auto whole = ge::LoadTemplate("Prefabs/Whole");
+    ge::GameObject* copy = ge::Instantiate(whole.get());
+    ge::Transform* menu = copy->transform()->Find("Menu");
+    ASSERT_TRUE(menu);
+    EXPECT_FALSE(menu->gameObject()->activeSelf());
+    EXPECT_EQ(menu->localPosition(), ge::Vector3(1, 2, 0));
+    EXPECT_TRUE(menu->Find("Extra"));
+    // References inside the copied template and into it from outside point
+    // at this copy's nodes.
+    auto* inner = menu->Find("Inner");
+    EXPECT_EQ(menu->gameObject()->GetComponent<Holder>()->m_int, 7);
+    EXPECT_EQ(menu->gameObject()->GetComponent<Holder>()->m_node.get(), inner->gameObject());
+    EXPECT_EQ(copy->GetComponent<Holder>()->m_node.get(), inner->gameObject());
+
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* expected;
+    };
+    const Case bad[] = {
+        {"Self", "<node name='Self'><node template='Prefabs/Self'/></node>",
+         "template include cycle: Prefabs/Self -> Prefabs/Self"},
+        {"Missing", "<node name='Missing'><node template='Prefabs/Nowhere'/></node>", "Nowhere"},
+        {"Root", "<node name='Root' template='Prefabs/Part'/>", "a root node cannot be"},
+    };
+    for (const Case& c : bad) {
+        SCOPED_TRACE(c.name);
+        world.WriteContent(std::string("Resources/Prefabs/") + c.name + ".prefab.xml", c.text);
+        try {
+            ge::LoadTemplate(std::string("Prefabs/") + c.name);
+            ADD_FAILURE() << "no error";
+        } catch (const ge::ContentException& e) {
+            EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(std::string(c.name) + ".prefab.xml"),
+                      std::string::npos)
+                << e.what();
+        }
+    }
 }
 
 TEST_F(Scenes, ResourcesByPath) {
