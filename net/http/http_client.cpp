@@ -202,6 +202,7 @@ void HttpClient::Run(Request request, bool post) {
     job->onDone = [response, deliver](const HttpTransport::Result& result) {
         if (result.error)
             response->SetError(*result.error);
+        response->SetAnswer(result.status, result.headers);
         deliver();
     };
     Transport().Submit(std::move(job));
