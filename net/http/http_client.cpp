@@ -130,6 +130,20 @@ void HttpClient::HttpGet(int NCProtocol, std::shared_ptr<HttpRequest> request) {
     DoGet(std::move(r));
 }
 
+void HttpClient::HttpGet(std::shared_ptr<HttpRequest> request, HttpCallback callback) {
+    if (!request)
+        throw ge::ArgumentNullException("request");
+    Request r{request->GetUrl(),
+              request->GetContent(),
+              std::nullopt,
+              request->GetTimeOut(),
+              request->GetContentType(),
+              std::move(callback),
+              0};
+    HttpRequest::Release(request);
+    DoGet(std::move(r));
+}
+
 void HttpClient::HttpPost(std::shared_ptr<HttpRequest> request, HttpCallback callback) {
     if (!request)
         throw ge::ArgumentNullException("request");

@@ -144,6 +144,13 @@ TEST_F(Http, RequestsGoOnTheWireAsBuilt) {
              client->HttpGet(1, r);
          },
          "GET", "/p?q=a%20b%23x", "application/x-www-form-urlencoded", ""},
+        {"GET of a built request with a callback",
+         [&] {
+             auto r = HttpRequest::Get();
+             r->SetUrl(server.url("/g")).SetContent("?x=1").SetTimeOut(3000);
+             client->HttpGet(r, HttpCallback([](HttpResponse&) {}));
+         },
+         "GET", "/g?x=1", "application/x-www-form-urlencoded", ""},
         {"GET with a content type",
          [&] { client->HttpGet(server.url("/t"), HttpCallback([](HttpResponse&) {}), "text/xml"); },
          "GET", "/t", "text/xml", ""},
@@ -176,7 +183,7 @@ TEST_F(Http, RequestsGoOnTheWireAsBuilt) {
         if (c.method == "POST")
             EXPECT_EQ(s.headers.at("content-length"), std::to_string(c.body.size()));
     }
-    net.StepUntil([&] { return bound.size() >= 5; });
+    net.StepUntil([&] { return bound.size() >= 6; });
 }
 
 TEST_F(Http, ResultsArriveOnTheMainThread) {
