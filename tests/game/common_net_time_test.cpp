@@ -10,6 +10,7 @@
 
 #include <any>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
@@ -100,6 +101,7 @@ public:
     struct Reply {
         int status = 200;
         std::string date;
+        bool hang = false;  // read the request, never answer
     };
     explicit TimeServer(std::function<Reply(const std::string& path)> answer)
         : answer_(std::move(answer)) {
@@ -119,6 +121,8 @@ public:
         ::shutdown(listen_, SHUT_RDWR);
         ::close(listen_);
         thread_.join();
+        for (int fd : hung_)
+            ::close(fd);
     }
     std::string url(const std::string& path) const {
         return "http://127.0.0.1:" + std::to_string(port_) + path;
@@ -149,6 +153,10 @@ private:
                 paths_.push_back(path);
             }
             const Reply r = answer_(path);
+            if (r.hang) {
+                hung_.push_back(fd);
+                continue;
+            }
             std::string out = "HTTP/1.1 " + std::to_string(r.status) + " X\r\n";
             if (!r.date.empty())
                 out += "Date: " + r.date + "\r\n";
@@ -165,6 +173,7 @@ private:
     std::thread thread_;
     mutable std::mutex mutex_;
     std::vector<std::string> paths_;
+    std::vector<int> hung_;  // the server thread's own
 };
 
 class Host : public PirnEngine::GBehavior {};
@@ -306,6 +315,25 @@ TEST_F(NetTimeTest, AnErrorStatusWithAGoodDateIsTheTimeAnnouncedOnceAtTheNextUpd
     world.StepSeconds(3);
     EXPECT_EQ(server.paths().size(), 1u);
     EXPECT_EQ(announced, 1);
+}
+
+TEST_F(NetTimeTest, AServerThatNeverAnswersIsGivenUpAfterThreeSecondsForTheNextAddress) {
+    answer = [](const std::string& path) {
+        if (path == "/0")
+            return TimeServer::Reply{200, "", true};
+        return TimeServer::Reply{500, "Sun, 06 Nov 1994 08:49:37 GMT"};
+    };
+    NetTimer& timer = NetTimer::instance();
+    const auto start = std::chrono::steady_clock::now();
+    timer.StartGetNetTime();
+    ASSERT_TRUE(world.StepUntil([&] { return !timer.isGetting(); }, 6000));
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(2900));
+    EXPECT_LT(waited, std::chrono::milliseconds(5500));
+    EXPECT_FALSE(timer.HasNetTime());
+    world.StepSeconds(2.1);
+    ASSERT_TRUE(world.StepUntil([&] { return timer.HasNetTime(); }, 600));
+    EXPECT_EQ(server.paths(), (std::vector<std::string>{"/0", "/1"}));
 }
 
 TEST_F(NetTimeTest, NoNetworkOrNoAddressIsAFailureThatIsRetriedNeverAWaitForever) {
