@@ -40,7 +40,11 @@ TEST(PropsPanel, ShowsAndRunsTheOpenersCallbackOnceAtEverySleep) {
         }
     };
     world.runtime().LoadScene("Enter");
-    ASSERT_TRUE(world.StepUntil([&] { return world.log().Contains("Login: woken"); }, 600));
+    // The start-up raises the loading curtain, which takes every tap, and
+    // the map lowers it again once it has woken.
+    ASSERT_TRUE(world.StepUntil([&] { return world.log().Contains("Hall: level"); }, 600));
+    ASSERT_TRUE(
+        world.StepUntil([&] { return !HotfixedObject::IsWidgetActive("LoadingView"); }, 120));
 
     int called = 0;
     auto wake = HotfixedObject::CreateModuleWakeUpEvent("Props");
