@@ -25,11 +25,15 @@ StartupWatch::~StartupWatch() {
         ge::Log::RemoveSink(sinkToken_);
 }
 
+double StartupWatch::Now() const {
+    return clock_ ? clock_() : rt_->realtimeSinceStartup();
+}
+
 void StartupWatch::Begin() {
     if (state_ != State::Idle)
         return;
     state_ = State::Running;
-    begunAt_ = rt_->time().unscaledTime;
+    begunAt_ = Now();
     mainThread_ = std::this_thread::get_id();
     // The sink runs under the log's lock on whichever thread logs; it only
     // notes, and the frame's end decides.
@@ -95,7 +99,7 @@ void StartupWatch::Check() {
                        Enter::kMainScene));
         return;
     }
-    if (rt_->time().unscaledTime - begunAt_ > kDeadlineSeconds) {
+    if (Now() - begunAt_ > kDeadlineSeconds) {
         const std::string seconds = std::to_string(static_cast<int>(kDeadlineSeconds));
         Fail(modulesStarted_
                  ? "the start module '" + startModule_ + "' did not wake within " + seconds + " s"

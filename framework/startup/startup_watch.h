@@ -14,8 +14,10 @@
 //   with that line;
 // - the scene "Main" is active but no app reported: failed (no engine in
 //   "Main", or its start-up stopped while the log was off);
-// - kDeadlineSeconds of unscaled time went by: failed, naming how far the
-//   start-up got.
+// - kDeadlineSeconds of real time went by: failed, naming how far the
+//   start-up got. Real time, since a run with a fixed frame time and no
+//   pacing can pass 30 s of game time while a background load is still
+//   reading (tests set a clock of their own).
 // ModulesStarted fails at once when the start module cannot wake: no start
 // module named, no module system among the plug-ins, or the module list
 // without it.
@@ -25,6 +27,7 @@
 // off are not seen: the deadline still ends such a start-up. Main thread
 // only (errors logged by other threads do not count).
 
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -59,6 +62,10 @@ public:
     // Ends the watch as failed with `what`, unless it already has an outcome.
     void Fail(const std::string& what);
 
+    // The clock the deadline is measured on, in seconds (default: the
+    // runtime's real time since start-up). Set it before Begin.
+    void SetClock(std::function<double()> clock) { clock_ = std::move(clock); }
+
     State state() const { return state_; }
     // What broke; empty unless Failed.
     const std::string& failure() const { return failure_; }
@@ -68,7 +75,10 @@ private:
     bool StartModuleAwake() const;
     void Stop();
 
+    double Now() const;
+
     ge::Runtime* rt_ = nullptr;
+    std::function<double()> clock_;
     State state_ = State::Idle;
     std::string failure_;
     std::string startModule_;

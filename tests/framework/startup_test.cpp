@@ -162,8 +162,9 @@ TEST(StartUp, EnterLoadsMainAndTheDevelopmentAppWakesTheStartModule) {
 TEST(StartUp, AStartModuleThatNeverWakesFailsTheStartUpAtTheDeadline) {
     ge::testing::World world;
     WriteStartUp(world, "Tests.Startup.EndlessLoadModule");
-    world.runtime().LoadScene("Enter");
     StartupWatch& watch = StartupWatch::Of(world.runtime());
+    watch.SetClock([&world] { return world.runtime().time().unscaledTime; });
+    world.runtime().LoadScene("Enter");
     std::thread([] { ge::Log::Error("a worker's own trouble"); }).join();
     world.StepSeconds(StartupWatch::kDeadlineSeconds - 1);
     EXPECT_EQ(watch.state(), StartupWatch::State::Running);
