@@ -1,7 +1,8 @@
 // The level screen's HUD on the shipped template: the goal icon by pass
 // type, the star marks along the bar, the score and stars, a goal step, the
-// info panel sliding in, the background, and what a widget without the HUD's
-// parts does (a clear error, not a crash).
+// info panel sliding in, the backgrounds, the board area's layout against
+// the screen, and what a widget without the HUD's parts does (a clear error,
+// not a crash).
 
 #include <gtest/gtest.h>
 
@@ -244,6 +245,20 @@ TEST_F(HudView, TheBoardAreaFillsTheScreenBelowTheHud) {
     }
     EXPECT_LT(world("Content/Ground").y, screen[0].y) << "falls land just off the screen";
     EXPECT_GT(world("Content/Ground").y, screen[0].y - 150 * unit);
+}
+
+TEST_F(HudView, EveryRangeOfLevelsHasAFullScreenBackground) {
+    auto* bg = At("Bg");
+    for (int n = 1; n <= 6; ++n) {
+        SCOPED_TRACE(n);
+        auto sprite = ge::Resources::Load<ge::Sprite>("Textures/GameMap/game_" + std::to_string(n));
+        ASSERT_TRUE(sprite);
+        EXPECT_EQ(sprite->texture()->width(), 1080);
+        EXPECT_EQ(sprite->texture()->height(), 1920);
+        // Drawn at the root's scale it covers the design screen exactly.
+        EXPECT_FLOAT_EQ(sprite->size().x * bg->localScale().x, 1080);
+        EXPECT_FLOAT_EQ(sprite->size().y * bg->localScale().y, 1920);
+    }
 }
 
 TEST_F(HudView, AWidgetWithoutTheHudsPartsGivesAClearError) {
