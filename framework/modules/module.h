@@ -30,6 +30,17 @@ public:
     virtual void OnSleep(const EventMessagePtr& evt) = 0;
 };
 
+// A module whose wakers wait on what a wake-up carries (a callback run when
+// its page closes) implements this too: a wake-up that reaches it while it
+// is already awake is handed here instead of being dropped, so it can queue
+// or answer it. Modules without it keep the plain rule: a wake-up reaches
+// only a module that is asleep.
+class IRewakeModule {
+public:
+    virtual ~IRewakeModule() = default;
+    virtual void OnWakeUpWhileAwake(const EventMessagePtr& evt) = 0;
+};
+
 class ModuleEventType {
 public:
     static constexpr int WAKEUP = 0;

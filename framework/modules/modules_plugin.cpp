@@ -267,6 +267,8 @@ void ModulesPlugin::WakeUp(const std::shared_ptr<ModuleMeta>& m, const EventMess
     if (!IsAwake(m)) {
         m_wakeUpModules.push_back(m);
         instance->OnWakeUp(evt);
+    } else if (auto* rewake = dynamic_cast<IRewakeModule*>(instance.get())) {
+        rewake->OnWakeUpWhileAwake(evt);
     }
 }
 

@@ -45,6 +45,15 @@ private:
     }
 };
 
+// A module that hears wake-ups while it is awake.
+class RewakeRecModule : public RecModule, public IRewakeModule {
+public:
+    using RecModule::RecModule;
+    void OnWakeUpWhileAwake(const EventMessagePtr& evt) override {
+        Note(name + ".OnWakeUpWhileAwake " + evt->stringValue);
+    }
+};
+
 // Made by the default creator, by class name.
 class LoginModule : public RecModule {
 public:
@@ -85,7 +94,10 @@ public:
             const bool fail = (*fails)[name] > 0;
             if (fail)
                 --(*fails)[name];
-            return std::make_shared<RecModule>(name, it == frames.end() ? 0 : it->second, fail);
+            const int count = it == frames.end() ? 0 : it->second;
+            if (name.rfind("Rewake", 0) == 0)
+                return std::make_shared<RewakeRecModule>(name, count, fail);
+            return std::make_shared<RecModule>(name, count, fail);
         };
         Bus().PostSync(EventMessage::Get(ModulesPlugin::kConfigCallbacks, creator));
         if (readList)
@@ -253,6 +265,19 @@ TEST(ModuleStateMachine, TwoWakeUpsInOneFrameLoadOnce) {
     // The second waits for the load and then finds the module awake.
     EXPECT_EQ(TakeJournal(), (Lines{"M.Onload", "M.Loaded", "M.OnAwake", "M.OnWakeUp first"}));
     EXPECT_EQ(m.plugin->loadedModuleNames(), (Lines{"M"}));
+}
+
+TEST(ModuleStateMachine, AWakeUpOfAnAwakeModuleReachesItOnlyWhenItAsksForIt) {
+    Modules m("<modules>" + Module("M") + Module("Rewake") + "</modules>");
+    for (const char* name : {"M", "Rewake"}) {
+        m.Send(name, WAKEUP, "first");
+        m.w.Step(3);
+        m.Send(name, WAKEUP, "second");
+        m.w.Step(2);
+    }
+    EXPECT_EQ(TakeJournal(), (Lines{"M.Onload", "M.Loaded", "M.OnAwake", "M.OnWakeUp first",
+                                    "Rewake.Onload", "Rewake.Loaded", "Rewake.OnAwake",
+                                    "Rewake.OnWakeUp first", "Rewake.OnWakeUpWhileAwake second"}));
 }
 
 TEST(ModuleStateMachine, ASleepWhileLoadingIsIgnored) {
