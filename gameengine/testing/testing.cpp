@@ -20,6 +20,14 @@ std::filesystem::path MakeTempFolder() {
 }
 }  // namespace
 
+std::filesystem::path PictureFolder() {
+    std::filesystem::path dir = "test-output";
+    if (const char* env = std::getenv("QL_TEST_OUTPUT"); env && *env)
+        dir = env;
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
 TempFolder::TempFolder() : path_(MakeTempFolder()) {}
 
 TempFolder::~TempFolder() {

@@ -55,6 +55,10 @@ private:
     std::unique_ptr<Runtime> runtime_;
 };
 
+// Where tests put pictures for people to look at: $QL_TEST_OUTPUT, else
+// test-output in the working folder; made when missing.
+std::filesystem::path PictureFolder();
+
 // A fresh temporary folder removed on destruction.
 class TempFolder {
 public:

@@ -115,6 +115,11 @@ TEST_F(StartPopup, SlotsPricesAndTutorialsFollowTheLevel) {
         EXPECT_EQ(Raised(0), row.add5Raised);
         EXPECT_EQ(Raised(1), row.superRaised);
         EXPECT_EQ(ui.TextOf(Path("Content/Title/Text")), std::to_string(row.level));
+        if (!row.guide.empty()) {
+            // The tutorial page lies over the popup: the player taps it away first.
+            Post(HotfixedObject::CreateModuleSleepEvent("Guide"));
+            world.Step(2);
+        }
         Do("close");
         world.StepSeconds(0.6);
         TakeSent();

@@ -1,7 +1,8 @@
 // The minimal map and tutorial modules on the shipped program: the map's
 // level choice by lock, lives and goal; its wake-ups after the start, a win
-// and a loss, the level given for its first wake-up; the tutorial module
-// going back to sleep at once and running the callback its waker kept.
+// and a loss, the level given for its first wake-up; the tutorial module's
+// pages, each closing with the callback its waker kept, and a wake-up that
+// waits for the page on screen.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "game/common/game_constant.h"
 #include "game/common/level_data.h"
 #include "game/common/user_info.h"
+#include "game/level/guide_module.h"
 #include "gameengine/core/runtime.h"
 #include "screens/hall/hall_module.h"
 
@@ -178,51 +180,136 @@ TEST_F(MapWithStartLevel, TheFirstWakeUpOpensItEvenLockedAndLaterOnesTheCurrentL
 
 // ---- the tutorial module
 
+constexpr const char* kGuide = "Engine/UIRoot/ModalRoot/GuideView";
+
 struct GuideCase {
     const char* name;
     const char* stringValue;
     int intValue;
     bool actionCallback;  // else a callback of another type
-    int runs;
+    const char* page;     // shown, or null: none
+    const char* closeBy;  // the node a tap closes it by (under the page)
+    int runs;             // callback runs once it is closed
 };
 void PrintTo(const GuideCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class Guide : public FlowWorld, public ::testing::WithParamInterface<GuideCase> {};
+class Guide : public FlowWorld, public ::testing::WithParamInterface<GuideCase> {
+protected:
+    bool PageShown(const std::string& page) {
+        try {
+            return ui.IsActive(std::string(kGuide) + "/" + page);
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+};
 
-TEST_P(Guide, GoesBackToSleepAtOnceAndRunsTheKeptCallbackOnce) {
+TEST_P(Guide, ShowsThePageOfItsWakeUpAndRunsTheKeptCallbackOnceWhenItCloses) {
     StartProgram();
+    world.StepSeconds(1);  // the map's popup is up
     const GuideCase& c = GetParam();
     int runs = 0;
     auto evt = HotfixedObject::CreateModuleWakeUpEvent("Guide", c.stringValue);
     evt->intValue = c.intValue;
-    if (c.actionCallback) {
+    if (c.actionCallback)
         evt->emplace("callback", ge::Action<>([&runs] { ++runs; }));
-    } else {
+    else
         evt->emplace("callback", std::function<void()>([&runs] { ++runs; }));
-    }
     Post(evt);
-    world.Step(6);
+    if (c.page)
+        ASSERT_TRUE(world.StepUntil([&] { return PageShown(c.page); }, 600));
+    else
+        ASSERT_TRUE(
+            world.StepUntil([&] { return !SentTo("Guide", ModuleEventType::SLEEP).empty(); }, 600));
+    world.Step(4);
+    if (c.page) {
+        EXPECT_TRUE(Awake("Guide"));
+        EXPECT_TRUE(PageShown(c.page));
+        EXPECT_EQ(runs, 0) << "nothing runs while the page is up";
+        ui.Tap(std::string(kGuide) + "/" + c.page + c.closeBy);
+        world.Step(4);
+        EXPECT_FALSE(PageShown(c.page));
+    }
     EXPECT_FALSE(Awake("Guide"));
     EXPECT_EQ(SentTo("Guide", ModuleEventType::SLEEP).size(), 1u);
     EXPECT_EQ(runs, c.runs);
-    // A later wake-up and sleep runs no callback of the first.
+    // A later page and its sleep run no callback of the first.
     Post(HotfixedObject::CreateModuleWakeUpEvent("Guide", "start.add5"));
-    world.Step(6);
+    world.Step(4);
+    Post(HotfixedObject::CreateModuleSleepEvent("Guide"));
+    world.Step(4);
     EXPECT_FALSE(Awake("Guide"));
     EXPECT_EQ(runs, c.runs);
 }
 
-INSTANTIATE_TEST_SUITE_P(Guide, Guide,
-                         ::testing::Values(GuideCase{"LevelWithPage", "", 3, true, 1},
-                                           GuideCase{"LevelWithoutPage", "", 2, true, 1},
-                                           GuideCase{"LevelGift", "levelGift", 0, true, 1},
-                                           GuideCase{"Star", "star", 0, true, 1},
-                                           GuideCase{"BoosterPage", "start.add5", 0, true, 0},
-                                           GuideCase{"SecondPageOfLevel1", "level1", 0, true, 0},
-                                           GuideCase{"CallbackOfAnotherType", "", 3, false, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Guide, Guide,
+    ::testing::Values(GuideCase{"LevelWithPage", "", 3, true, "GuideView1", "", 1},
+                      GuideCase{"LevelWithoutPage", "", 2, true, nullptr, "", 1},
+                      GuideCase{"LevelZero", "", 0, true, nullptr, "", 1},
+                      GuideCase{"LevelGift", "levelGift", 0, true, "GuideLevelGiftView",
+                                "/BtnClose", 1},
+                      GuideCase{"BoosterPage", "start.add5", 0, true, "GuideChooseAdd5View", "", 0},
+                      GuideCase{"SecondPageOfLevel1", "level1", 0, true, "GuideView2", "", 0},
+                      GuideCase{"CallbackOfAnotherType", "", 3, false, "GuideView1", "", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Guide, TheBoosterLevelsTeachTheirBoostersAndTheGiftPagePointsWhereItIsTold) {
+    StartProgram();
+    Post(HotfixedObject::CreateModuleWakeUpEvent("Guide", "star"));  // no position
+    ASSERT_TRUE(world.StepUntil([&] { return PageShown("GuideLevelGiftView"); }, 600));
+    auto* guide = Module<RareDaros::Quillory::Guide::GuideModule>("Guide");
+    ASSERT_TRUE(guide);
+    const std::pair<int, int> pages[] = {{15, 14}, {17, 15}, {19, 16}, {20, -1}, {1, 0}, {221, 19}};
+    for (const auto& [level, page] : pages)
+        EXPECT_EQ(guide->PageOfLevel(level), page) << level;
+    ge::GameObject* close = ui.Find(std::string(kGuide) + "/GuideLevelGiftView/BtnClose");
+    ge::GameObject* hand = ui.Find(std::string(kGuide) + "/GuideLevelGiftView/Hand");
+    EXPECT_EQ(close->transform()->position(), ge::Vector3(0, 0, 0));
+    EXPECT_EQ(hand->transform()->position(), ge::Vector3(0, -1, 0));
+    Post(HotfixedObject::CreateModuleSleepEvent("Guide"));
+    world.Step(4);
+
+    auto gift = HotfixedObject::CreateModuleWakeUpEvent("Guide", "levelGift");
+    gift->emplace("giftPosition", ge::Vector3(2, 3, 0));
+    Post(gift);
+    ASSERT_TRUE(world.StepUntil([&] { return PageShown("GuideLevelGiftView"); }, 600));
+    EXPECT_EQ(close->transform()->position(), ge::Vector3(2, 3, 0));
+    EXPECT_EQ(hand->transform()->position(), ge::Vector3(2, 2, 0));
+}
+
+// A page left open (the pre-level popup's booster page) while a level asks
+// for its own: the level's page follows, and its callback still comes.
+TEST_F(Guide, AWakeUpWhileAPageIsUpWaitsForItAndKeepsItsCallback) {
+    StartProgram();
+    world.StepSeconds(1);
+    Post(HotfixedObject::CreateModuleWakeUpEvent("Guide", "start.superEmit"));
+    ASSERT_TRUE(world.StepUntil([&] { return PageShown("GuideChooseSuperEmitView"); }, 600));
+    int levelRuns = 0, noPageRuns = 0;
+    auto level = HotfixedObject::CreateModuleWakeUpEvent("Guide");
+    level->intValue = 3;
+    level->emplace("callback", ge::Action<>([&] { ++levelRuns; }));
+    Post(level);
+    auto noPage = HotfixedObject::CreateModuleWakeUpEvent("Guide");
+    noPage->intValue = 2;
+    noPage->emplace("callback", ge::Action<>([&] { ++noPageRuns; }));
+    Post(noPage);
+    world.Step(6);
+    EXPECT_TRUE(PageShown("GuideChooseSuperEmitView"));
+    EXPECT_FALSE(PageShown("GuideView1"));
+
+    ui.Tap(std::string(kGuide) + "/GuideChooseSuperEmitView");
+    EXPECT_TRUE(world.StepUntil([&] { return PageShown("GuideView1"); }, 60));
+    EXPECT_EQ(levelRuns, 0);
+    ui.SaveScreenshot(ge::testing::PictureFolder() / "guide-page.png");
+    ui.Tap(std::string(kGuide) + "/GuideView1");
+    world.Step(10);
+    EXPECT_EQ(levelRuns, 1);
+    EXPECT_EQ(noPageRuns, 1);
+    EXPECT_FALSE(Awake("Guide"));
+}
 
 }  // namespace
 }  // namespace flowtest

@@ -20,12 +20,6 @@ using PirnEngine::HotfixedObject;
 
 constexpr const char* kPanel = "Engine/UIRoot/ModalRoot/PropsDescriptionView";
 
-std::filesystem::path OutputFolder() {
-    if (const char* env = std::getenv("QL_TEST_OUTPUT"); env && *env)
-        return env;
-    return std::filesystem::current_path() / "test-output";
-}
-
 TEST(PropsPanel, ShowsAndRunsTheOpenersCallbackOnceAtEverySleep) {
     ge::testing::WorldOptions o;
     o.contentDir = std::filesystem::path(QL_CONTENT_DIR);
@@ -52,8 +46,7 @@ TEST(PropsPanel, ShowsAndRunsTheOpenersCallbackOnceAtEverySleep) {
     HotfixedObject::Post(wake);
     ASSERT_TRUE(world.StepUntil(shown, 120));
     world.StepSeconds(0.8);  // 0.2 s delay, 0.4 s slide
-    std::filesystem::create_directories(OutputFolder());
-    ui.SaveScreenshot(OutputFolder() / "props-description.png");
+    ui.SaveScreenshot(ge::testing::PictureFolder() / "props-description.png");
     EXPECT_EQ(ui.TextOf(std::string(kPanel) + "/Content/Header/Title"), "Boosters");
 
     ui.Tap(std::string(kPanel) + "/Content/Close");
