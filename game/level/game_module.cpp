@@ -174,8 +174,8 @@ ge::Routine GameModule::Onload(const EventMessagePtr& evt) {
     m_fireBubbleHandlerManager->AddFireBubbleAdapter(24,
                                                      std::make_shared<RainbowBubbleEmitHandler>());
     m_fireBubbleHandlerManager->AddFireBubbleAdapter(25, std::make_shared<FireBubbleEmitHandler>());
-    m_fireBubbleHandlerManager->AddFireBubbleAdapter(13,
-                                                     std::make_shared<LightningBubbleEmitHandler>());
+    m_fireBubbleHandlerManager->AddFireBubbleAdapter(
+        13, std::make_shared<LightningBubbleEmitHandler>());
     co_await LoadWidgetAsync("GameView");
 
     m_gameView = PirnEngine::HotFixedBaseView::Create<GameView>(LoadWidget("GameView"));
@@ -362,7 +362,7 @@ ge::Routine GameModule::DoWakeUp(EventMessagePtr evt) {
     int lv = evt ? evt->intValue : 0;
     if (lv == 0)
         lv = 3;
-    m_winEffectView->Show();
+    m_winEffectView->PirnEngine::HotFixedBaseView::Show();
     co_await ge::NextFrame{};
     co_await ge::NextFrame{};
 
@@ -405,8 +405,8 @@ ge::Routine GameModule::InitMap(int mapIndex) {
         mapIndex = 5;
     if (mapIndex < 0)
         mapIndex = 0;
-    auto request =
-        ge::Resources::LoadAsync<ge::Sprite>("Textures/GameMap/game_" + std::to_string(mapIndex + 1));
+    auto request = ge::Resources::LoadAsync<ge::Sprite>("Textures/GameMap/game_" +
+                                                        std::to_string(mapIndex + 1));
     co_await request;
     if (m_gameView)
         m_gameView->SetSpriteBg(request->asset);

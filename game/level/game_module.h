@@ -184,8 +184,10 @@ public:
     int panelPassType() const { return panelPassType_; }
     int loadAdVideoCount() const { return m_loadAdVideoCount; }
 
-private:
+    // One row of the booster table (game_module_items.cpp).
     struct Booster;
+
+private:
     ge::Routine DoWakeUp(PirnEngine::EventMessagePtr evt);
     // Binds the win, goal-banner and continue panels of the pass type.
     ge::Routine LoadPassPanels(int passType);

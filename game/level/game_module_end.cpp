@@ -201,13 +201,13 @@ void GameModule::OnGameOver() {
     }
     user->SetHasBorrowLife(false);
     const int passType = m_gameInfo->levelData->passType;
-    PirnEngine::EventMessagePtr lose = CreateModuleWakeUpEvent(
-        passType == 1 ? "LoseClear" : passType == 2 ? "LoseBoss" : "LoseDragon");
+    PirnEngine::EventMessagePtr lose = CreateModuleWakeUpEvent(passType == 1   ? "LoseClear"
+                                                               : passType == 2 ? "LoseBoss"
+                                                                               : "LoseDragon");
     (*lose)["level"] = m_gameInfo->currentLevel;
     (*lose)["closeCallback"] = Guard<>([this] { OnFailClose(); });
-    (*lose)["retryCallback"] = Guard<bool, bool>([this](bool add5, bool superEmit) {
-        OnRetry(add5, superEmit);
-    });
+    (*lose)["retryCallback"] =
+        Guard<bool, bool>([this](bool add5, bool superEmit) { OnRetry(add5, superEmit); });
     Post(lose);
 }
 

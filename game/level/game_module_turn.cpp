@@ -225,7 +225,7 @@ ge::Vector3 GameModule::ToContainer(const ge::PointerEventData& eventData) const
     ge::Camera* camera = GetUICamera();
     if (!camera)
         camera = ge::Camera::main();
-    const ge::Vector2 screen = eventData.position;
+    const ge::Vector2 screen = eventData.position();
     ge::Vector3 world = camera ? camera->ScreenToWorldPoint({screen.x, screen.y, 0})
                                : ge::Vector3{screen.x, screen.y, 0};
     world.z = 0;
