@@ -49,6 +49,7 @@ public:
     ge::Random& random() { return random_; }
     int bgIndex() const { return bgIndex_; }
     bool isRandomComplete() const { return isRandomComplete_; }
+    bool isPreloading() const { return randomRoutine_.running(); }
 
 private:
     std::unique_ptr<LoadingView> loadingView_;

@@ -27,6 +27,10 @@ class LoadingView : public PirnEngine::HotFixedView {
 public:
     static constexpr float kFadeDuration = 0.5f;
 
+    LoadingView() = default;
+    // Stops a fade-out, whose end would close the widget through this view.
+    ~LoadingView() override;
+
     // The background image's sprite (none empties it).
     void SetBg(std::shared_ptr<ge::Sprite> sprite);
     // Plain show, then the fade-in; `action` may be empty.

@@ -29,6 +29,15 @@ void LoginModule::OnWakeUp(const PirnEngine::EventMessagePtr&) {
         splash->HideSplash();
     }
     ge::Log::Info("Login: woken");
+    PirnEngine::EventMessagePtr curtain = CreateModuleWakeUpEvent("Loading");
+    curtain->emplace("showCompleteCallback", ge::Action<>(this, &LoginModule::HandOver));
+    Post(curtain);
+    Post(CreateModuleWakeUpEvent("UIEffect"));
+}
+
+void LoginModule::HandOver() {
+    Post(CreateModuleSleepEvent("Login"));
+    Post(CreateModuleWakeUpEvent("Hall", "login"));
 }
 
 void LoginModule::OnSleep(const PirnEngine::EventMessagePtr&) {}

@@ -1,7 +1,10 @@
 #pragma once
-// The start module. Until the screens after it exist, its wake-up does the
-// native start-up work only: the analytics bridge is started and the device
-// signed in, and the splash screen hidden.
+// The start module. Its wake-up does the native start-up work (the
+// analytics bridge is started and the device signed in, the splash screen
+// hidden), then hands over to the map through the loading curtain: it wakes
+// "Loading" with the hand-over as the curtain's callback, and "UIEffect";
+// once the curtain is opaque the hand-over puts "Login" to sleep and wakes
+// "Hall" with "login". It shows no screen of its own.
 
 #include "framework/modules/module.h"
 #include "gameengine/core/object.h"
@@ -18,6 +21,9 @@ public:
     void OnAwake(const PirnEngine::EventMessagePtr& evt) override;
     void OnWakeUp(const PirnEngine::EventMessagePtr& evt) override;
     void OnSleep(const PirnEngine::EventMessagePtr& evt) override;
+
+    // The curtain's callback: sleeps "Login", wakes "Hall" with "login".
+    void HandOver();
 };
 
 }  // namespace RareDaros::Quillory::Login
