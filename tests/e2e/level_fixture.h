@@ -93,11 +93,24 @@ protected:
                            LevelXml(id, rows, passType, shots, s1, s2, s3));
     }
 
-    // From the first scene to the start module's wake-up.
+    // From the first scene to the map, which opens the popup of the current
+    // level by itself; the popup is closed again, as the back key does.
     void Boot() {
         world.runtime().LoadScene("Enter");
         ASSERT_TRUE(world.StepUntil([&] { return world.log().Contains("Login: woken"); }, 900));
         profile()->SetInfiniteLife(false);
+        ASSERT_TRUE(world.StepUntil([&] { return Awake("Hall") && !Awake("Loading"); }, 900));
+        ASSERT_TRUE(world.StepUntil([&] { return Awake("StartClear"); }, 300));
+        world.StepSeconds(0.5);
+        ClosePopups();
+    }
+    void ClosePopups() {
+        for (const char* popup : {"StartClear", "StartBoss", "StartDragon"})
+            Post(PirnEngine::HotfixedObject::CreateModuleSleepEvent(popup, "key_escape"));
+        world.StepUntil(
+            [&] { return !Awake("StartClear") && !Awake("StartBoss") && !Awake("StartDragon"); },
+            120);
+        world.StepSeconds(0.5);
     }
 
     static std::shared_ptr<Common::UserInfo> profile() { return Common::UserInfo::GetInstance(); }
