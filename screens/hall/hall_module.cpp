@@ -6,6 +6,8 @@
 #include "game/common/level_data.h"
 #include "game/common/user_info.h"
 #include "gameengine/core/class_registry.h"
+#include "gameengine/core/format.h"
+#include "gameengine/core/log.h"
 #include "gameengine/core/runtime.h"
 
 namespace RareDaros::Quillory::Hall {
@@ -66,6 +68,7 @@ void HallModule::StartLevel(int level) {
     int stars = 0;
     if (level >= 1 && static_cast<size_t>(level) <= user->levelInfos.size())
         stars = user->levelInfos[static_cast<size_t>(level) - 1].starCount;
+    ge::Log::Info(ge::Format("Hall: level {0} chosen, waking {1}", level, popup));
     PirnEngine::EventMessagePtr evt = CreateModuleWakeUpEvent(popup);
     evt->emplace("level", level);
     evt->emplace("starsCount", stars);

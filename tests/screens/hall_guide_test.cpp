@@ -1,0 +1,228 @@
+// The minimal map and tutorial modules on the shipped program: the map's
+// level choice by lock, lives and goal; its wake-ups after the start, a win
+// and a loss, the level given for its first wake-up; the tutorial module
+// going back to sleep at once and running the callback its waker kept.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+#include "flow_fixture.h"
+#include "framework/modules/hotfixed_object.h"
+#include "framework/modules/module.h"
+#include "game/common/game_constant.h"
+#include "game/common/level_data.h"
+#include "game/common/user_info.h"
+#include "gameengine/core/runtime.h"
+#include "screens/hall/hall_module.h"
+
+namespace flowtest {
+namespace {
+
+using PirnEngine::HotfixedObject;
+using PirnEngine::ModuleEventType;
+using RareDaros::Quillory::Common::LevelData;
+using RareDaros::Quillory::Common::LevelInfo;
+using RareDaros::Quillory::Common::PassType;
+using RareDaros::Quillory::Common::UserInfo;
+using RareDaros::Quillory::Hall::HallModule;
+using RareDaros::Quillory::Hall::HallStartLevel;
+
+int Int(const PirnEngine::EventMessagePtr& m, const char* key) {
+    return m->Check(key) ? m->asInt() : -1;
+}
+
+// The first level with each goal, from the shipped table.
+int FirstLevelOf(int passType) {
+    for (int level = 1; level <= 260; ++level) {
+        if (LevelData::GetPassType(level) == passType)
+            return level;
+    }
+    ADD_FAILURE() << "no level of pass type " << passType;
+    return 1;
+}
+
+class Map : public FlowWorld {
+protected:
+    void SetUp() override {
+        StartProgram();
+        hall = Module<HallModule>("Hall");
+        ASSERT_TRUE(hall);
+        // The map's own choice after the start-up: let it land, then forget it.
+        world.StepSeconds(0.5);
+        sent.clear();
+    }
+    // The popup wake-ups and shop wake-ups since the last clear.
+    std::vector<Sent> Opened() const {
+        std::vector<Sent> out;
+        for (const Sent& s : sent) {
+            if (s.type == ModuleEventType::WAKEUP &&
+                (s.module.rfind("Start", 0) == 0 || s.module == "Shop"))
+                out.push_back(s);
+        }
+        return out;
+    }
+
+    HallModule* hall = nullptr;
+};
+
+struct ChooseCase {
+    const char* name;
+    int currentLevel, life;
+    bool infiniteLife;
+    int passType;       // of the chosen level; -1: the level above the current one
+    const char* opens;  // null: nothing
+};
+void PrintTo(const ChooseCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class MapLevelChoice : public Map, public ::testing::WithParamInterface<ChooseCase> {};
+
+TEST_P(MapLevelChoice, OpensThePopupOfTheGoalOrTheLifeShop) {
+    const ChooseCase& c = GetParam();
+    const int chosen = c.passType < 0 ? c.currentLevel + 1 : FirstLevelOf(c.passType);
+    std::shared_ptr<UserInfo> user = UserInfo::GetInstance();
+    user->SetCurrentLevel(c.passType < 0 ? c.currentLevel : std::max(c.currentLevel, chosen));
+    user->SetLife(c.life);
+    user->SetInfiniteLife(c.infiniteLife);
+    user->levelInfos[static_cast<size_t>(chosen) - 1].starCount = 2;
+    hall->OnLevelChoose(chosen);
+    world.Step(2);
+    const std::vector<Sent> opened = Opened();
+    if (!c.opens) {
+        EXPECT_TRUE(opened.empty());
+        return;
+    }
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].module, c.opens);
+    if (opened[0].module == "Shop") {
+        EXPECT_EQ(opened[0].stringValue, "life");
+    } else {
+        EXPECT_EQ(Int(opened[0].message, "level"), chosen);
+        EXPECT_EQ(Int(opened[0].message, "starsCount"), 2);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hall, MapLevelChoice,
+    ::testing::Values(ChooseCase{"Clear", 30, 5, false, PassType::ClearAllBubble, "StartClear"},
+                      ChooseCase{"Boss", 30, 5, false, PassType::KillBoss, "StartBoss"},
+                      ChooseCase{"Dragon", 30, 5, false, PassType::SaveDargon, "StartDragon"},
+                      ChooseCase{"AboveTheCurrentLevel", 30, 5, false, -1, nullptr},
+                      ChooseCase{"NoLife", 30, 0, false, PassType::KillBoss, "Shop"},
+                      ChooseCase{"NoLifeButInfinite", 30, 0, true, PassType::KillBoss,
+                                 "StartBoss"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Map, EveryWakeUpLowersTheCurtainThenOpensTheCurrentLevel) {
+    for (const char* after : {"pass", "lose", "login"}) {
+        SCOPED_TRACE(after);
+        UserInfo::GetInstance()->SetCurrentLevel(FirstLevelOf(PassType::KillBoss));
+        Post(HotfixedObject::CreateModuleSleepEvent("Hall"));
+        world.Step(2);
+        sent.clear();
+        Post(HotfixedObject::CreateModuleWakeUpEvent("Hall", after));
+        world.Step(2);
+        EXPECT_EQ(SentTo("Loading", ModuleEventType::SLEEP).size(), 1u);
+        EXPECT_TRUE(Opened().empty()) << "the popup waits for the curtain to go";
+        world.StepSeconds(HallModule::kChooseDelay + 0.1);
+        const std::vector<Sent> opened = Opened();
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_EQ(opened[0].module, "StartBoss");
+        EXPECT_EQ(Int(opened[0].message, "level"), FirstLevelOf(PassType::KillBoss));
+    }
+}
+
+TEST_F(Map, ASleepBeforeTheChoiceOpensNothing) {
+    Post(HotfixedObject::CreateModuleSleepEvent("Hall"));
+    world.Step(2);
+    Post(HotfixedObject::CreateModuleWakeUpEvent("Hall", "pass"));
+    world.Step(2);
+    Post(HotfixedObject::CreateModuleSleepEvent("Hall"));
+    world.StepSeconds(1);
+    EXPECT_FALSE(hall->isWakeUp());
+    EXPECT_TRUE(Opened().empty());
+}
+
+// The level of the program's start switch, given before the start.
+class MapWithStartLevel : public FlowWorld {};
+
+TEST_F(MapWithStartLevel, TheFirstWakeUpOpensItEvenLockedAndLaterOnesTheCurrentLevel) {
+    const int boss = FirstLevelOf(PassType::KillBoss);
+    world.runtime().Service<HallStartLevel>().level = boss;
+    StartProgram();
+    ASSERT_GT(boss, UserInfo::GetInstance()->currentLevel());
+    world.StepSeconds(0.5);
+    std::vector<Sent> popups = SentTo("StartBoss", ModuleEventType::WAKEUP);
+    ASSERT_EQ(popups.size(), 1u);
+    EXPECT_EQ(Int(popups[0].message, "level"), boss);
+    EXPECT_EQ(world.runtime().Service<HallStartLevel>().level, 0);
+
+    const int current = UserInfo::GetInstance()->currentLevel();
+    Post(HotfixedObject::CreateModuleSleepEvent("Hall"));
+    world.Step(2);
+    sent.clear();
+    Post(HotfixedObject::CreateModuleWakeUpEvent("Hall", "lose"));
+    world.StepSeconds(0.5);
+    int opened = 0;
+    for (const Sent& s : sent) {
+        if (s.type == ModuleEventType::WAKEUP && s.module.rfind("Start", 0) == 0) {
+            ++opened;
+            EXPECT_EQ(Int(s.message, "level"), current);
+        }
+    }
+    EXPECT_EQ(opened, 1);
+}
+
+// ---- the tutorial module
+
+struct GuideCase {
+    const char* name;
+    const char* stringValue;
+    int intValue;
+    bool actionCallback;  // else a callback of another type
+    int runs;
+};
+void PrintTo(const GuideCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Guide : public FlowWorld, public ::testing::WithParamInterface<GuideCase> {};
+
+TEST_P(Guide, GoesBackToSleepAtOnceAndRunsTheKeptCallbackOnce) {
+    StartProgram();
+    const GuideCase& c = GetParam();
+    int runs = 0;
+    auto evt = HotfixedObject::CreateModuleWakeUpEvent("Guide", c.stringValue);
+    evt->intValue = c.intValue;
+    if (c.actionCallback) {
+        evt->emplace("callback", ge::Action<>([&runs] { ++runs; }));
+    } else {
+        evt->emplace("callback", std::function<void()>([&runs] { ++runs; }));
+    }
+    Post(evt);
+    world.Step(6);
+    EXPECT_FALSE(Awake("Guide"));
+    EXPECT_EQ(SentTo("Guide", ModuleEventType::SLEEP).size(), 1u);
+    EXPECT_EQ(runs, c.runs);
+    // A later wake-up and sleep runs no callback of the first.
+    Post(HotfixedObject::CreateModuleWakeUpEvent("Guide", "start.add5"));
+    world.Step(6);
+    EXPECT_FALSE(Awake("Guide"));
+    EXPECT_EQ(runs, c.runs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Guide, Guide,
+                         ::testing::Values(GuideCase{"LevelWithPage", "", 3, true, 1},
+                                           GuideCase{"LevelWithoutPage", "", 2, true, 1},
+                                           GuideCase{"LevelGift", "levelGift", 0, true, 1},
+                                           GuideCase{"Star", "star", 0, true, 1},
+                                           GuideCase{"BoosterPage", "start.add5", 0, true, 0},
+                                           GuideCase{"SecondPageOfLevel1", "level1", 0, true, 0},
+                                           GuideCase{"CallbackOfAnotherType", "", 3, false, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace flowtest
