@@ -88,7 +88,7 @@ TEST_P(MenuQuitAtEnd, TakesNoLifeAndDoesNotLeave) {
                   {"loss popup", &LevelModule::ReachLossPopup, Phase::Lost}};
     const auto& c = kCases[GetParam()];
     SCOPED_TRACE(c.end);
-    Boot();
+    ASSERT_NO_FATAL_FAILURE(Boot());
     (this->*c.reach)();
     ASSERT_FALSE(HasFatalFailure());
     const int lives = profile()->life();
@@ -101,16 +101,29 @@ TEST_P(MenuQuitAtEnd, TakesNoLifeAndDoesNotLeave) {
 }
 INSTANTIATE_TEST_SUITE_P(WinOfferLoss, MenuQuitAtEnd, ::testing::Values(0, 1, 2));
 
+TEST_F(LevelModule, TheWinPanelsButtonsLeaveOnce) {
+    ASSERT_NO_FATAL_FAILURE(Boot());
+    ASSERT_NO_FATAL_FAILURE(ReachWinPanel());
+    world.log().Clear();
+    game()->OnWinClose(true);  // next, then close, as two taps would
+    game()->OnWinClose(true);
+    ASSERT_TRUE(world.StepUntil([&] { return Awake("Hall") && !Awake("Game"); }, 600));
+    int leaves = 0;
+    for (const std::string& line : world.log().lines())
+        leaves += line.find("onNextLevel") != std::string::npos;
+    EXPECT_EQ(leaves, 1);
+}
+
 TEST_F(LevelModule, QuitBeforeTheFirstShotCostsNoLifeAfterItOne) {
-    Boot();
+    ASSERT_NO_FATAL_FAILURE(Boot());
     const int lives = profile()->life();
-    Play(1);
+    ASSERT_NO_FATAL_FAILURE(Play(1));
     game()->OnBack();
     ASSERT_TRUE(world.StepUntil([&] { return Awake("Hall") && !Awake("Game"); }, 600));
     EXPECT_EQ(profile()->life(), lives);
 
-    Play(1);
-    Shoot(0, 10);  // a lone blue bubble: no match, shots left
+    ASSERT_NO_FATAL_FAILURE(Play(1));
+    ASSERT_NO_FATAL_FAILURE(Shoot(0, 10));  // a lone blue bubble: no match, shots left
     ASSERT_EQ(game()->phase(), Phase::Aiming);
     EXPECT_TRUE(profile()->hasBorrowLife());
     game()->OnBack();
@@ -122,13 +135,13 @@ TEST_F(LevelModule, QuitBeforeTheFirstShotCostsNoLifeAfterItOne) {
 }
 
 TEST_F(LevelModule, GoalPanelsFollowTheLevelOfEachWakeUp) {
-    Boot();
-    Play(1);
+    ASSERT_NO_FATAL_FAILURE(Boot());
+    ASSERT_NO_FATAL_FAILURE(Play(1));
     EXPECT_EQ(game()->panelPassType(), 1);
     game()->OnBack();
     ASSERT_TRUE(world.StepUntil([&] { return Awake("Hall") && !Awake("Game"); }, 600));
 
-    Play(4);
+    ASSERT_NO_FATAL_FAILURE(Play(4));
     EXPECT_EQ(game()->panelPassType(), 0);
     EXPECT_FALSE(WidgetPath("BuyToContinueDragonView").empty());
     EXPECT_TRUE(WidgetPath("BuyToContinueClearView").empty());
@@ -145,16 +158,16 @@ TEST_F(LevelModule, AGuideLeftAwakeStillHandsTheLevelBack) {
     const std::string real = "RareDaros.Quillory.Guide.GuideModule";
     modules.replace(modules.find(real), real.size(), "Tests.StickyGuide");
     world.WriteContent("Resources/AppMeta/modules.xml", modules);
-    Boot();
+    ASSERT_NO_FATAL_FAILURE(Boot());
     Post(PirnEngine::HotfixedObject::CreateModuleWakeUpEvent("Guide", "start.add5"));
     ASSERT_TRUE(world.StepUntil([&] { return Awake("Guide"); }, 60));
 
-    Play(1);
+    ASSERT_NO_FATAL_FAILURE(Play(1));
     EXPECT_TRUE(game()->isControllable());
 }
 
 TEST_F(LevelModule, TheSharedVideoRewardsOnlyTheScreenThatAskedAndOnce) {
-    Boot();
+    ASSERT_NO_FATAL_FAILURE(Boot());
     ge::ads::Sdk::SetLoadDelay(0.01);
     Common::AdMerger::Instance().Init();
     auto gift = Common::AdMerger::Instance().GetAdsVideo("gift");
@@ -165,7 +178,7 @@ TEST_F(LevelModule, TheSharedVideoRewardsOnlyTheScreenThatAskedAndOnce) {
         if (std::exchange(otherPending, false))
             ++otherRewards;
     });
-    ReachContinueOffer();
+    ASSERT_NO_FATAL_FAILURE(ReachContinueOffer());
     ASSERT_TRUE(world.StepUntil([&] { return gift->IsLoad(); }, 300));
 
     otherPending = true;  // the other screen's video closes with its reward
@@ -189,8 +202,8 @@ TEST_F(LevelModule, TheSharedVideoRewardsOnlyTheScreenThatAskedAndOnce) {
 }
 
 TEST_F(LevelModule, LevelZeroPlaysThreeOnTheFirstBackground) {
-    Boot();
-    Play(0);
+    ASSERT_NO_FATAL_FAILURE(Boot());
+    ASSERT_NO_FATAL_FAILURE(Play(0));
     EXPECT_EQ(game()->gameInfo().currentLevel, 3);
     EXPECT_EQ(GameModule::BackgroundOf(3), 1);
 }
@@ -213,8 +226,8 @@ TEST(LevelRowScroll, DurationByRows) {
 }
 
 TEST_F(LevelModule, ASecondWakeUpLoadsNoClipAgainAndRestartsTheMusic) {
-    Boot();
-    Play(1);
+    ASSERT_NO_FATAL_FAILURE(Boot());
+    ASSERT_NO_FATAL_FAILURE(Play(1));
     const auto shot = PirnEngine::HotfixedObject::FindAudioClip("shot");
     const auto music = PirnEngine::HotfixedObject::FindAudioClip("musicNei");
     ASSERT_TRUE(shot && music);
@@ -223,15 +236,15 @@ TEST_F(LevelModule, ASecondWakeUpLoadsNoClipAgainAndRestartsTheMusic) {
     PirnEngine::HotfixedObject::StopBgm();
     world.log().Clear();
 
-    Play(1);
+    ASSERT_NO_FATAL_FAILURE(Play(1));
     EXPECT_EQ(PirnEngine::HotfixedObject::FindAudioClip("shot"), shot);
     EXPECT_EQ(PirnEngine::HotfixedObject::FindAudioClip("musicNei"), music);
     EXPECT_FALSE(world.log().Contains("Audios/bgMusic/musicNei"));
 }
 
 TEST_F(LevelModule, BackKeyDuringAShotDoesNothing) {
-    Boot();
-    Play(3);
+    ASSERT_NO_FATAL_FAILURE(Boot());
+    ASSERT_NO_FATAL_FAILURE(Play(3));
     DragAndFire(1, 0);
     ASSERT_EQ(game()->phase(), Phase::Shot);
     world.log().Clear();
@@ -241,8 +254,8 @@ TEST_F(LevelModule, BackKeyDuringAShotDoesNothing) {
 }
 
 TEST_F(LevelModule, ReleaseAfterARefusedAimFiresNothing) {
-    Boot();
-    Play(1);
+    ASSERT_NO_FATAL_FAILURE(Boot());
+    ASSERT_NO_FATAL_FAILURE(Play(1));
     const ge::Vector2 cell = ScreenOfCell(0, 2);
     const ge::Vector2 emit = ScreenOf(game()->bubbleMap()->GetEmitPosition());
     ui.Down({cell.x, cell.y - 200});  // a good aim first
@@ -255,8 +268,8 @@ TEST_F(LevelModule, ReleaseAfterARefusedAimFiresNothing) {
 }
 
 TEST_F(LevelModule, SixVideoLoadFailuresGiveSixReloadsThreeSecondsApart) {
-    Boot();
-    Play(1);
+    ASSERT_NO_FATAL_FAILURE(Boot());
+    ASSERT_NO_FATAL_FAILURE(Play(1));
     std::vector<int> counts;
     for (int failure = 1; failure <= 7; ++failure) {
         game()->OnAdFailedToLoad();

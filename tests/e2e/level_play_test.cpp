@@ -33,10 +33,10 @@ protected:
 };
 
 TEST_F(LevelPlay, WonLevelRecordsStarsUnlocksTheNextAndReturnsToTheMap) {
-    Boot();
+    ASSERT_NO_FATAL_FAILURE(Boot());
     const int coins = profile()->coin();
     const int lives = profile()->life();
-    StartFromPopup("StartClear", 1);
+    ASSERT_NO_FATAL_FAILURE(StartFromPopup("StartClear", 1));
     EXPECT_EQ(ShotsLeft(), 3);
 
     DragAndFire(0, 2);
@@ -56,15 +56,15 @@ TEST_F(LevelPlay, WonLevelRecordsStarsUnlocksTheNextAndReturnsToTheMap) {
     EXPECT_EQ(profile()->coin(), coins);
     EXPECT_EQ(profile()->life(), lives);
 
-    game()->OnWinClose(true);
+    ASSERT_TRUE(TapWhenShown("WinClearView", "Content/BtnNext"));
     ASSERT_TRUE(world.StepUntil([&] { return Awake("Hall") && !Awake("Game"); }, 600));
     EXPECT_EQ(profile()->life(), lives);
 }
 
 TEST_F(LevelPlay, RunningOutOfShotsAndDecliningTheOfferLosesALifeAndWakesTheLossPopup) {
-    Boot();
+    ASSERT_NO_FATAL_FAILURE(Boot());
     const int lives = profile()->life();
-    StartFromPopup("StartClear", 3);
+    ASSERT_NO_FATAL_FAILURE(StartFromPopup("StartClear", 3));
     DragAndFire(1, 0);
     ASSERT_TRUE(PlayTurn());
     ASSERT_EQ(game()->phase(), Phase::NoShots);
@@ -82,11 +82,11 @@ TEST_F(LevelPlay, RunningOutOfShotsAndDecliningTheOfferLosesALifeAndWakesTheLoss
 }
 
 TEST_F(LevelPlay, ContinueForCoinsAddsFiveShotsAndPlaysOn) {
-    Boot();
+    ASSERT_NO_FATAL_FAILURE(Boot());
     ge::PlayerPrefs::SetInt(GameModule::KEY_FIRST_CONTINUE_SHOW, 1);
     const int coins = profile()->coin();
     const int lives = profile()->life();
-    StartFromPopup("StartClear", 3);
+    ASSERT_NO_FATAL_FAILURE(StartFromPopup("StartClear", 3));
     DragAndFire(1, 0);
     ASSERT_TRUE(PlayTurn());
     ASSERT_TRUE(TapWhenShown("BuyToContinueClearView", "Content/BtnContinue", 120));
@@ -99,8 +99,8 @@ TEST_F(LevelPlay, ContinueForCoinsAddsFiveShotsAndPlaysOn) {
 }
 
 TEST_F(LevelPlay, LevelOneInPlayWithTheAimingLine) {
-    Boot();
-    StartFromPopup("StartClear", 1);
+    ASSERT_NO_FATAL_FAILURE(Boot());
+    ASSERT_NO_FATAL_FAILURE(StartFromPopup("StartClear", 1));
     const ge::Vector2 to = ScreenOfCell(0, 6);
     ui.Down({to.x - 150, to.y - 500});
     ui.DragBy({150, 0}, 4);
