@@ -18,9 +18,11 @@
 #include <string_view>
 
 #include "framework/startup/startup_watch.h"
+#include "game/common/game_constant.h"
 #include "gameengine/core/runtime.h"
 #include "gameengine/input/input.h"
 #include "gameengine/render/render_system.h"
+#include "screens/hall/hall_module.h"
 
 namespace {
 
@@ -31,11 +33,12 @@ struct Options {
     std::filesystem::path content = QL_CONTENT_DIR;
     std::filesystem::path screenshot;
     int width = 0, height = 0;
+    int level = 0;  // 0: the map opens the current level
 };
 
 constexpr const char* kUsage =
     "usage: quillory [--headless] [--frames N] [--fixed-dt S] [--content DIR]\n"
-    "                [--screenshot PATH] [--size WxH] [--help]\n"
+    "                [--screenshot PATH] [--size WxH] [--level N] [--help]\n"
     "\n"
     "  --headless         no window: draw offscreen (SDL's offscreen driver)\n"
     "  --frames N         stop after N frames; 0, or no --frames: run until closed\n"
@@ -43,6 +46,8 @@ constexpr const char* kUsage =
     "  --content DIR      another content folder\n"
     "  --screenshot PATH  write the last frame as PNG\n"
     "  --size WxH         the window's size in pixels\n"
+    "  --level N          development: the map first opens level N (1 to 260),\n"
+    "                     locked or not, instead of the current level\n"
     "  --help             this text\n"
     "\n"
     "Closing the window, Ctrl-C or SIGTERM ends the program (Escape is the game's\n"
@@ -101,6 +106,13 @@ Options Parse(int argc, char** argv) {
                 Usage("--size wants WIDTHxHEIGHT, 16 to 8192 each");
             o.width = w;
             o.height = h;
+        } else if (a == "--level") {
+            auto v = value();
+            auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), o.level);
+            if (ec != std::errc() || p != v.data() + v.size() || o.level < 1 ||
+                o.level > RareDaros::Quillory::Common::GameConstant::LEVEL_COUNT) {
+                Usage("--level wants a level from 1 to 260");
+            }
         } else {
             Usage("unknown argument " + std::string(a));
         }
@@ -135,6 +147,7 @@ int RunProgram(const Options& options) {
         config.fixedFrameTime = options.fixedDt;
         config.pace = !options.headless || options.fixedDt <= 0;
         ge::Runtime runtime(config);
+        runtime.Service<RareDaros::Quillory::Hall::HallStartLevel>().level = options.level;
         ge::WindowOptions window;
         window.headless = options.headless;
         window.width = options.width;

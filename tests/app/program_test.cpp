@@ -122,7 +122,13 @@ INSTANTIATE_TEST_SUITE_P(
         SwitchCase{"Help", {"--help"}, 0, true, "--frames N         stop after N frames; 0"},
         SwitchCase{"ShortHelp", {"-h"}, 0, true, "Closing the window, Ctrl-C or SIGTERM"},
         SwitchCase{"NegativeFrames", {"--frames", "-1"}, 2, false, "--frames wants a whole"},
-        SwitchCase{"Unknown", {"--nope"}, 2, false, "unknown argument --nope"}),
+        SwitchCase{"Unknown", {"--nope"}, 2, false, "unknown argument --nope"},
+        SwitchCase{"HelpNamesLevel", {"--help"}, 0, true, "--level N          development:"},
+        SwitchCase{"LevelZero", {"--level", "0"}, 2, false, "--level wants a level from 1 to 260"},
+        SwitchCase{"LevelAboveTheLast", {"--level", "261"}, 2, false, "--level wants a level"},
+        SwitchCase{"LevelNegative", {"--level", "-3"}, 2, false, "--level wants a level"},
+        SwitchCase{"LevelNotANumber", {"--level", "7x"}, 2, false, "--level wants a level"},
+        SwitchCase{"LevelWithoutValue", {"--level"}, 2, false, "--level needs a value"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- start-ups that cannot reach the start module
@@ -237,6 +243,20 @@ TEST_F(ProgramTest, TheShippedStartUpReachesTheStartModuleAndEndsWith0) {
     EXPECT_EQ(e.exitCode, 0) << p.err();
     EXPECT_NE(p.err().find(Marker(true)), std::string::npos) << p.err();
     EXPECT_EQ(p.err().find("start-up failed"), std::string::npos) << p.err();
+}
+
+// The development switch reaches the map: its first wake-up opens the
+// popup of that level, whatever the fresh profile's current level is.
+TEST_F(ProgramTest, TheLevelSwitchMakesTheMapOpenThatLevel) {
+    for (const char* level : {"1", "260"}) {
+        ChildProcess p(QL_PROGRAM, {"--headless", "--fixed-dt", "0.02", "--level", level},
+                       Environment());
+        const std::string chosen = std::string("Hall: level ") + level + " chosen";
+        ASSERT_TRUE(p.WaitForStderr(chosen, kStartSeconds)) << p.err();
+        p.Signal(SIGTERM);
+        Ended e = p.Wait(kEndSeconds);
+        EXPECT_EQ(e.exitCode, 0) << p.err();
+    }
 }
 
 // ---- ending a program that runs until closed
