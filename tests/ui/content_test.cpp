@@ -1,6 +1,7 @@
-// The UI content as shipped: the widget path list and its templates, the
-// language table of the scene "Main" and its language files, and the UI
-// nodes the UI manager reads.
+// The UI content as shipped: the language table of the scene "Main" and its
+// language files, and the UI nodes the UI manager reads. The widget path
+// list is checked in tests/screens, whose binary knows the classes of every
+// layer that widget templates use.
 
 #include <gtest/gtest.h>
 
@@ -9,12 +10,10 @@
 
 #include <pugixml.hpp>
 
-#include "framework/meta/app_meta.h"
 #include "gameengine/assets/resources.h"
 #include "gameengine/core/game_object.h"
 #include "gameengine/testing/testing.h"
 #include "ui/i18n/i18n.h"
-#include "ui/widgets/base_widget.h"
 
 namespace uitest {
 namespace {
@@ -42,29 +41,6 @@ struct MainScene {
     pugi::xml_node engine;
     bool ok = false;
 };
-
-TEST(ShippedUiContent, EveryListedWidgetLoadsAsATemplate) {
-    ge::testing::World world(Shipped());
-    auto meta = ge::Resources::Load<AppMeta>("AppMeta");
-    ASSERT_TRUE(meta);
-    auto text = meta->LoadWidgetTextMeta();
-    ASSERT_TRUE(text) << "the app configuration names the widget path list";
-    pugi::xml_document doc;
-    ASSERT_TRUE(doc.load_buffer(text->text().data(), text->text().size()));
-    std::set<std::string> names;
-    for (pugi::xml_node p : doc.document_element().children("prefab")) {
-        const std::string name = p.attribute("name").value();
-        SCOPED_TRACE(name);
-        EXPECT_TRUE(names.insert(name).second) << "listed twice";
-        auto templ = ge::Resources::Load<ge::GameObject>(p.attribute("path").value());
-        ASSERT_TRUE(templ);
-        BaseWidget* widget = templ->GetComponent<BaseWidget>();
-        ASSERT_TRUE(widget);
-        EXPECT_TRUE(widget->m_content) << "the animations need the content";
-    }
-    EXPECT_TRUE(names.count("TestPopupView"));
-    AppMeta::UnLoad();
-}
 
 TEST(ShippedUiContent, TheLanguageTableIsSound) {
     MainScene main;
