@@ -1,23 +1,133 @@
 #include "game/level/pass_condition_view.h"
 
+#include <exception>
+#include <functional>
+#include <string>
 #include <utility>
+
+#include "gameengine/anim/animation_state.h"
+#include "gameengine/anim/skeleton_graphic.h"
+#include "gameengine/core/log.h"
 
 namespace RareDaros::Quillory::Game {
 
+namespace {
+
+// Runs its action when the routine frame that holds it goes, however the
+// routine ends (returned, stopped, failed, its host gone), unless disarmed.
+class OnRoutineExit {
+public:
+    explicit OnRoutineExit(std::function<void()> action) : action_(std::move(action)) {}
+    OnRoutineExit(const OnRoutineExit&) = delete;
+    OnRoutineExit& operator=(const OnRoutineExit&) = delete;
+    ~OnRoutineExit() {
+        if (!action_)
+            return;
+        try {
+            action_();
+        } catch (const std::exception& e) {
+            ge::Log::Error(std::string("goal banner: ending the banner failed: ") + e.what());
+        }
+    }
+    void Disarm() { action_ = nullptr; }
+
+private:
+    std::function<void()> action_;
+};
+
+}  // namespace
+
 PassConditionView::~PassConditionView() = default;
+
 void PassConditionView::BindWidget(PirnEngine::BaseWidget* widget) {
     HotFixedView::BindWidget(widget);
+    m_animUI = FindChild<ge::SkeletonGraphic>("Content/SpineAnimUi");
+    // The banner's own node (an empty path) carries the skip button.
+    SetButtonListener("", [this] { OnSkip(); });
 }
+
 void PassConditionView::Show(ge::Action<> onEndCallback) {
+    // A showing still under way ends first, so its callback runs once too.
+    if (m_endCallback) {
+        StopShowProcess();
+        End();
+    }
+    HotFixedView::Show();
+    if (!m_isInit) {
+        if (ge::SkeletonGraphic* anim = m_animUI.get()) {
+            m_isInit = true;
+            std::weak_ptr<bool> alive = alive_;
+            anim->animationState().onComplete() += [this, alive](ge::TrackEntry& entry) {
+                if (alive.expired())
+                    return;
+                // Only the entry this showing started ends it.
+                if (entry_.lock().get() != &entry)
+                    return;
+                entry_.reset();
+                OnAnimEnd();
+            };
+        }
+    }
     m_endCallback = std::move(onEndCallback);
-    m_isInit = true;
+    ++showing_;
+    entry_.reset();
+    m_showProcess = StartCoroutine(DoShow());
 }
+
 ge::Routine PassConditionView::DoShow() {
-    co_return;
+    const int showing = showing_;
+    std::weak_ptr<bool> alive = alive_;
+    // Stopped, failed or without a figure to play: the banner ends here
+    // rather than leave the level waiting.
+    OnRoutineExit unplayed([this, alive, showing] {
+        if (alive.expired() || showing != showing_)
+            return;
+        m_showProcess = {};
+        Close();
+        End();
+    });
+    co_await ge::WaitForSeconds{kStartDelay};
+    ge::SkeletonGraphic* anim = m_animUI.get();
+    if (!anim)
+        co_return;
+    entry_ = anim->animationState().SetAnimation(0, kAnimationName, false);
+    unplayed.Disarm();
+    m_showProcess = {};
 }
-void PassConditionView::OnAnimEnd() {}
-void PassConditionView::OnDisable() {}
-void PassConditionView::OnSkip() {}
-void PassConditionView::End() {}
+
+void PassConditionView::OnAnimEnd() {
+    Close();
+    End();
+}
+
+void PassConditionView::OnSkip() {
+    StopShowProcess();
+    entry_.reset();
+    Close();
+    End();
+}
+
+void PassConditionView::OnDisable() {
+    // Closed from outside before the banner ended: the level still goes on,
+    // once.
+    if (!m_endCallback)
+        return;
+    StopShowProcess();
+    entry_.reset();
+    End();
+}
+
+void PassConditionView::StopShowProcess() {
+    if (ge::RoutineHandle process = std::exchange(m_showProcess, {})) {
+        // The routine's exit sees another showing and ends nothing itself.
+        ++showing_;
+        StopCoroutine(process);
+    }
+}
+
+void PassConditionView::End() {
+    if (ge::Action<> callback = std::exchange(m_endCallback, nullptr))
+        callback();
+}
 
 }  // namespace RareDaros::Quillory::Game

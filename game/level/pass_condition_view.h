@@ -40,7 +40,9 @@ public:
 
     void BindWidget(PirnEngine::BaseWidget* widget) override;
 
-    // Shows the banner (plain show), keeps the callback and starts DoShow.
+    using HotFixedView::Show;
+    // Ends a showing still running (its callback runs), then shows the
+    // banner (plain show), keeps the callback and starts DoShow.
     void Show(ge::Action<> onEndCallback);
     // Waits 0.4 s, then plays "kaishiguanka" on track 0, not looping.
     ge::Routine DoShow();
@@ -58,6 +60,7 @@ private:
     void OnSkip();
     // Runs and forgets the callback of this showing, once.
     void End();
+    void StopShowProcess();
 
     ge::Handle<ge::SkeletonGraphic> m_animUI;
     ge::Action<> m_endCallback;
@@ -65,7 +68,10 @@ private:
     bool m_isInit = false;
     // The entry this showing started; other completions are stale.
     std::weak_ptr<ge::TrackEntry> entry_;
-    // Shares the view's life: routines and completion handlers test it.
+    // Counts the showings, so a routine of an earlier one ends nothing.
+    int showing_ = 0;
+    // Lives as long as the view: routines and completion handlers that
+    // outlive it find it expired.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -19,6 +19,7 @@ public:
 
     void BindWidget(PirnEngine::BaseWidget* widget) override;
 
+    using HotFixedView::Show;
     // Shows the dialog (plain show) and stores the confirmation.
     void Show(ge::Action<> confirmCallback);
 

@@ -36,8 +36,9 @@ public:
 
     void BindWidget(PirnEngine::BaseWidget* widget) override;
 
-    // Scale 1, keeps the callback, plain show, then the routine: 2 s, a
-    // shrink to 0 in 0.2 s, a plain close and the callback.
+    using HotFixedView::Show;
+    // Ends a showing still running (its callback runs), then: scale 1, keeps the callback, plain
+    // show, then the routine: 2 s, a shrink to 0 in 0.2 s, a plain close and the callback.
     void Show(ge::Action<> onEndCallback);
 
     // The figure on "SpineAnim", or null.
@@ -47,13 +48,14 @@ protected:
     void OnDisable() override;
 
 private:
-    ge::Routine DoPlay();
+    ge::Routine DoPlay(int showing);
     // Runs and forgets the callback of this showing, once.
     void End();
 
     ge::Action<> m_endCallback;
     ge::Handle<ge::Behaviour> m_anim;
     ge::RoutineHandle routine_;
+    int showing_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -82,6 +82,8 @@ public:
 
     void BindWidget(PirnEngine::BaseWidget* widget) override;
 
+    using HotFixedView::Close;
+    using HotFixedView::Show;
     // Hides the badge and the stars, shows confirm (last level) or next,
     // shows the panel (plain show), keeps both callbacks and starts both
     // reveals from the beginning.
