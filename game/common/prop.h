@@ -38,7 +38,7 @@ public:
     void SetChoiceActive(bool isShow);
     // Lifts the slot above the tutorial overlay: its own canvas (override
     // sorting, order 24) and a graphic raycaster, each added only when
-    // missing. RevertFromGuide destroys both.
+    // missing. RevertFromGuide destroys both at the end of the frame.
     void ShowToGuide();
     void RevertFromGuide();
 

@@ -85,6 +85,9 @@ private:
     ge::Action<bool, bool> m_retryCallback;
     int m_level = 0;
     std::shared_ptr<PirnEngine::Native::UMengAppPlugin> m_umengAppPlugin;
+    // Watched by the callbacks handed to other modules, which may run after
+    // this module was unloaded.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     // Retry or close has run since the last wake-up.
     bool closing_ = false;
 };

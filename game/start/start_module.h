@@ -92,6 +92,9 @@ private:
     int m_level = 0;
     int m_stars = 0;
     std::shared_ptr<PirnEngine::Native::UMengAppPlugin> m_umengAppPlugin;
+    // Watched by the callbacks handed to other modules, which may run after
+    // this module was unloaded.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 class StartClearModule final : public StartModule {
