@@ -37,6 +37,8 @@
 #include "gameengine/core/api.h"
 #include "gameengine/core/class_registry.h"
 #include "gameengine/core/format.h"
+#include "gameengine/core/game_object.h"
+#include "gameengine/core/instantiate.h"
 #include "gameengine/core/log.h"
 #include "gameengine/render/texture.h"
 #include "platform/native/umeng_app_plugin.h"
@@ -233,11 +235,20 @@ ge::Routine GameModule::Onload(const EventMessagePtr& evt) {
     m_bubbleMap->bubbleScoreController = scoreController_;
     m_bubbleMap->SetLauncherGlow(m_emitController);
     m_bubbleMap->SetEmitContianer(m_emitController->GetEmitContainer());
-    // The aiming line hangs under the bubble container, which carries its
-    // dot template "LinePoint".
+    // The aiming line hangs under the bubble container; its dot template
+    // "LinePoint" comes with the screen or else from its own template.
+    if (!m_bubbleContainer->Find("LinePoint")) {
+        if (auto dot = ge::Resources::Load<ge::GameObject>("Prefabs/Game/LinePoint")) {
+            ge::GameObject* copy = ge::Instantiate(dot.get(), m_bubbleContainer.get());
+            copy->SetName("LinePoint");
+            copy->SetActive(false);
+        }
+    }
     if (m_bubbleContainer->Find("LinePoint")) {
         aimLine_ = std::make_shared<DotPolyLine>(m_bubbleContainer.get());
         m_bubbleMap->SetAimLine(aimLine_);
+    } else {
+        ge::Log::Warning("Game: no \"LinePoint\" template, the aim shows no line");
     }
 
     ge::GameObject* content = m_bubbleContent->gameObject();

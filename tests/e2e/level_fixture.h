@@ -24,6 +24,7 @@
 #include "game/level/game_info.h"
 #include "game/level/game_module.h"
 #include "game/shooting/emit_controller.h"
+#include "gameengine/audio/audio_system.h"
 #include "gameengine/core/api.h"
 #include "gameengine/render/camera.h"
 #include "gameengine/testing/testing.h"
@@ -67,6 +68,7 @@ inline std::filesystem::path PictureFolder() {
 class LevelWorld : public ::testing::Test {
 protected:
     LevelWorld() {
+        ge::AudioSystem::Get().Configure({.driver = "dummy"});
         Common::UserInfo::ResetInstance();
         Common::AdMerger::DestroyInstance();
         Common::LevelData::ResetAllPassTypes();

@@ -99,11 +99,16 @@ TEST_F(LevelPlay, ContinueForCoinsAddsFiveShotsAndPlaysOn) {
 }
 
 TEST_F(LevelPlay, LevelOneInPlayWithTheAimingLine) {
+    std::filesystem::copy_file(
+        std::filesystem::path(QL_CONTENT_DIR) / "Resources/LevelData/guanqiaTable_1.xml",
+        world.contentDir() / "Resources/LevelData/guanqiaTable_1.xml",
+        std::filesystem::copy_options::overwrite_existing);  // the shipped level 1
     ASSERT_NO_FATAL_FAILURE(Boot());
     ASSERT_NO_FATAL_FAILURE(StartFromPopup("StartClear", 1));
-    const ge::Vector2 to = ScreenOfCell(0, 6);
-    ui.Down({to.x - 150, to.y - 500});
-    ui.DragBy({150, 0}, 4);
+    // Towards the right wall, so the line rebounds.
+    const ge::Vector2 emit = ScreenOf(game()->bubbleMap()->GetEmitPosition());
+    ui.Down({emit.x + 100, emit.y + 600});
+    ui.DragBy({300, 0}, 4);
     world.Step(20);
     auto line = game()->bubbleMap()->GetAimLine();
     ASSERT_TRUE(line);
