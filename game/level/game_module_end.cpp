@@ -144,6 +144,7 @@ void GameModule::OnBuyContinueCallback(bool free) {
     }
     PlayBgm("musicNei", true);
     m_buyToContineView->Close();
+    m_videoPlayCallback = nullptr;
     if (!free) {
         user->SetCoin(user->coin() - kContinuePrice);
         user->NotifyCoinChange();
@@ -181,6 +182,8 @@ void GameModule::OnAdContinueCallback(bool success) {
 void GameModule::OnCloseCallback() {
     if (phase_ != Phase::NoShots)
         return;
+    // A video still showing no longer continues this level.
+    m_videoPlayCallback = nullptr;
     m_gameView->ShowInfo();
     Post(CreateModuleSleepEvent("User"));
     OnGameOver();

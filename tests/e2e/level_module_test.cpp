@@ -201,6 +201,27 @@ TEST_F(LevelModule, TheSharedVideoRewardsOnlyTheScreenThatAskedAndOnce) {
     ge::ads::Sdk::Reset();
 }
 
+TEST_F(LevelModule, AVideoClosingAfterTheOfferWasDeclinedContinuesNothing) {
+    ASSERT_NO_FATAL_FAILURE(Boot());
+    ge::ads::Sdk::SetLoadDelay(0.01);
+    Common::AdMerger::Instance().Init();
+    auto gift = Common::AdMerger::Instance().GetAdsVideo("gift");
+    ASSERT_NO_FATAL_FAILURE(ReachContinueOffer());
+    ASSERT_TRUE(world.StepUntil([&] { return gift->IsLoad(); }, 300));
+    ASSERT_TRUE(TapWhenShown("BuyToContinueClearView", "Content/BtnAd"));
+    ASSERT_TRUE(world.StepUntil([] { return ge::ads::Sdk::FullScreenShown(); }, 120));
+
+    game()->OnCloseCallback();  // the offer declined while the video plays
+    ASSERT_EQ(game()->phase(), Phase::Lost);
+    world.StepSeconds(6);
+    ASSERT_TRUE(ge::ads::Sdk::TapClose());
+    world.Step(10);
+    EXPECT_EQ(game()->phase(), Phase::Lost);
+    EXPECT_EQ(ShotsLeft(), 0);
+    EXPECT_FALSE(game()->isControllable());
+    ge::ads::Sdk::Reset();
+}
+
 TEST_F(LevelModule, LevelZeroPlaysThreeOnTheFirstBackground) {
     ASSERT_NO_FATAL_FAILURE(Boot());
     ASSERT_NO_FATAL_FAILURE(Play(0));
