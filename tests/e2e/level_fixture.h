@@ -82,6 +82,8 @@ protected:
         WriteLevel(3, {{1, 3, 5, 4, 2, 1, 3, 5, 4, 2, 1, 3}}, 1, 1, 10, 20, 30);
         // Level 4 (dragons): a blue dragon under two blue bubbles.
         WriteLevel(4, {{1, 1, 3, 5}, {6}}, 0, 2, 10, 20, 30);
+        // Level 15 (dragons), where an interstitial follows its first win.
+        WriteLevel(15, {{1, 1}, {6}}, 0, 3, 10, 20, 30);
     }
     ~LevelWorld() override {
         Common::UserInfo::ResetInstance();

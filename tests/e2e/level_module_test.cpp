@@ -101,17 +101,29 @@ TEST_P(MenuQuitAtEnd, TakesNoLifeAndDoesNotLeave) {
 }
 INSTANTIATE_TEST_SUITE_P(WinOfferLoss, MenuQuitAtEnd, ::testing::Values(0, 1, 2));
 
-TEST_F(LevelModule, TheWinPanelsButtonsLeaveOnce) {
+TEST_F(LevelModule, TheWinPanelsButtonsLeaveOnceWhileTheInterstitialShows) {
     ASSERT_NO_FATAL_FAILURE(Boot());
-    ASSERT_NO_FATAL_FAILURE(ReachWinPanel());
+    ge::ads::Sdk::SetLoadDelay(0.01);
+    Common::AdMerger::Instance().Init();
+    profile()->SetCurrentLevel(15);
+    ASSERT_NO_FATAL_FAILURE(Play(15));
+    auto interstitial = Common::AdMerger::Instance().GetAdsInterstitial("interstitial");
+    ASSERT_TRUE(world.StepUntil([&] { return interstitial->IsLoad(); }, 300));
+    ASSERT_NO_FATAL_FAILURE(Shoot(0, 2));
+    ASSERT_EQ(game()->phase(), Phase::Won);
+    ASSERT_TRUE(world.StepUntil([&] { return profile()->levelInfos[14].isPass; }, 400));
     world.log().Clear();
+
     game()->OnWinClose(true);  // next, then close, as two taps would
     game()->OnWinClose(true);
+    ASSERT_TRUE(world.StepUntil([] { return ge::ads::Sdk::FullScreenShown(); }, 120));
+    ASSERT_TRUE(ge::ads::Sdk::TapClose());
     ASSERT_TRUE(world.StepUntil([&] { return Awake("Hall") && !Awake("Game"); }, 600));
     int leaves = 0;
     for (const std::string& line : world.log().lines())
         leaves += line.find("onNextLevel") != std::string::npos;
     EXPECT_EQ(leaves, 1);
+    ge::ads::Sdk::Reset();
 }
 
 TEST_F(LevelModule, QuitBeforeTheFirstShotCostsNoLifeAfterItOne) {
