@@ -7,6 +7,8 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "framework/core/internal_gobal_define.h"
 #include "framework/modules/hotfixed_object.h"
@@ -20,6 +22,21 @@
 namespace {
 
 using RareDaros::Quillory::Game::GameModule;
+
+// The resident memory of this process in MB (VmRSS), 0 when unknown.
+double ResidentMb() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmRSS:") {
+            double kb = 0;
+            status >> kb;
+            return kb / 1024.0;
+        }
+        status.ignore(4096, '\n');
+    }
+    return 0;
+}
 
 GameModule* Game() {
     PirnEngine::IEngine* engine = PirnEngine::InternalGobalDefine::engine.load();
@@ -39,6 +56,8 @@ struct Level {
         world = std::make_unique<ge::testing::World>(o);
         world->runtime().LoadScene("Enter");
         world->StepUntil([&] { return world->log().Contains("Login: woken"); }, 900);
+        world->StepSeconds(2);
+        beforeLevelMb = ResidentMb();
         auto load = PirnEngine::HotfixedObject::CreateModuleLoadEvent("Game");
         load->intValue = 1;
         PirnEngine::HotfixedObject::Post(load);
@@ -47,6 +66,7 @@ struct Level {
         PirnEngine::HotfixedObject::Post(wake);
         ready = world->StepUntil(
             [] { return Game() && Game()->phase() == GameModule::Phase::Aiming; }, 3000);
+        inLevelMb = ResidentMb();
     }
     // A screen point a share of the way across the board, high above the launcher.
     ge::Vector2 AimPoint(float share) const {
@@ -59,6 +79,8 @@ struct Level {
     }
     std::unique_ptr<ge::testing::World> world;
     bool ready = false;
+    double beforeLevelMb = 0;  // the map and its popup up, the JVM started
+    double inLevelMb = 0;      // level 1 in play
 };
 
 Level& TheLevel() {
@@ -77,6 +99,8 @@ void BM_LevelFrame(benchmark::State& state) {
     Game()->OnBeginDrag(e);
     for (auto _ : state)
         level.world->Step(1);
+    state.counters["rss_before_level_MB"] = level.beforeLevelMb;
+    state.counters["rss_in_level_MB"] = level.inLevelMb;
 }
 BENCHMARK(BM_LevelFrame)->Unit(benchmark::kMicrosecond);
 
