@@ -1,6 +1,7 @@
 // Pictures of the level screen and its continue offers, at half the design
 // size: the screen over the board of a shipped level with a score of
-// two stars and a goal count, and each goal's continue panel. The checks
+// two stars and a goal count, the booster strip and the hint over it, and
+// each goal's continue panel. The checks
 // are the ones a picture can fail without anyone noticing: the board and
 // the background drawn under the HUD, and each panel's own goal art.
 
@@ -13,8 +14,10 @@
 #include "game/board/chain_factory.h"
 #include "game/common/level_data.h"
 #include "game/level/buy_to_continue_view.h"
+#include "game/level/cancel_props_view.h"
 #include "game/level/game_info.h"
 #include "game/level/game_view.h"
+#include "game/level/guide_sign_view.h"
 #include "gameengine/assets/resources.h"
 #include "gameengine/render/texture.h"
 #include "hud_fixture.h"
@@ -82,6 +85,21 @@ TEST_F(HudPictures, TheLevelScreenOverAShippedBoard) {
     EXPECT_EQ(ui.TextOf("Engine/UIRoot/NormalRoot/GameView/InfoView/ScoreProcess/Score"),
               std::to_string(info.score));
     map.reset();
+}
+
+TEST_F(HudPictures, TheBoosterStripAndTheHintOverTheScreen) {
+    auto view = HotFixedBaseView::Create<GameView>(Load("GameView"));
+    view->SetSpriteBg(ge::Resources::Load<ge::Sprite>("Textures/GameMap/game_6"));
+    view->SetPassType(2);
+    view->Show();
+    view->GetChildView<CancelPropsView>("CancelPropsView")->Show(25);
+    world.Step();
+    Picture("hud-booster-strip.png");
+    view->GetChildView<GuideSignView>("GuideSignView")->Show([] {});
+    world.Step();
+    Picture("hud-hint.png");
+    EXPECT_EQ(ui.TextOf("Engine/UIRoot/NormalRoot/GameView/GuideSignView/Content/BtnConfirm/Text"),
+              "Got it");
 }
 
 class ContinuePanelPictures : public HudPictures,

@@ -1,7 +1,8 @@
 // The level screen's HUD on the shipped template: the goal icon by pass
 // type, the star marks along the bar, the score and stars, a goal step, the
-// info panel sliding in, the background, and what a widget without the HUD's
-// parts does (a clear error, not a crash).
+// info panel sliding in, the backgrounds, the board area's layout against
+// the screen, and what a widget without the HUD's parts does (a clear error,
+// not a crash).
 
 #include <gtest/gtest.h>
 
@@ -200,6 +201,64 @@ TEST_F(HudView, TheBackgroundTakesAnySpriteOrNone) {
     EXPECT_EQ(bg->sprite(), sprite);
     view->SetSpriteBg(nullptr);
     EXPECT_EQ(bg->sprite(), nullptr);
+}
+
+TEST_F(HudView, TheBoardAreaFillsTheScreenBelowTheHud) {
+    auto corners = [&](const char* path) {
+        auto* rect = dynamic_cast<ge::RectTransform*>(At(path));
+        EXPECT_TRUE(rect) << path;
+        return rect->GetWorldCorners();  // bottom-left, top-left, top-right, bottom-right
+    };
+    auto world = [&](const char* path) { return At(path)->position(); };
+    const auto screen = corners("");
+    const auto content = corners("Content");
+    const auto hud = corners("InfoView");
+    // One design unit in world units, and a tolerance of two of them.
+    const float unit = (screen[2].x - screen[0].x) / 1080;
+    const float near = 2 * unit;
+
+    auto* board = dynamic_cast<ge::RectTransform*>(At("Content/BubbleContainer"));
+    EXPECT_NEAR(board->rect().width, 12 * 102.67f, 0.01f) << "twelve cells in board units";
+    EXPECT_NEAR(content[0].x, screen[0].x, near);
+    EXPECT_NEAR(content[2].x, screen[2].x, near);
+    EXPECT_NEAR(content[0].y, screen[0].y, near) << "down to the bottom";
+    EXPECT_NEAR(content[1].y, hud[0].y, near) << "up to the HUD";
+    EXPECT_NEAR(board->GetWorldCorners()[1].y, content[1].y, near) << "hung from the top";
+
+    // The launcher, its place and the board's emit point agree.
+    const ge::Vector3 launcher = world("Content/EmitContainer");
+    for (const char* path : {"Content/EmitPosition", "Content/BubbleContainer/EmitPoint"}) {
+        SCOPED_TRACE(path);
+        EXPECT_NEAR(world(path).x, launcher.x, near);
+        EXPECT_NEAR(world(path).y, launcher.y, near);
+    }
+    // The fly targets lie over the goal icon and the star bar.
+    const struct {
+        const char* target;
+        const char* over;
+    } targets[] = {{"Content/DragonFlyEndPosition", "InfoView/LevelProcess/ImageDragon"},
+                   {"Content/StarFlyEndPosition", "InfoView/ScoreProcess/StarProcess"}};
+    for (const auto& t : targets) {
+        SCOPED_TRACE(t.target);
+        EXPECT_NEAR(world(t.target).x, world(t.over).x, near);
+        EXPECT_NEAR(world(t.target).y, world(t.over).y, near);
+    }
+    EXPECT_LT(world("Content/Ground").y, screen[0].y) << "falls land just off the screen";
+    EXPECT_GT(world("Content/Ground").y, screen[0].y - 150 * unit);
+}
+
+TEST_F(HudView, EveryRangeOfLevelsHasAFullScreenBackground) {
+    auto* bg = At("Bg");
+    for (int n = 1; n <= 6; ++n) {
+        SCOPED_TRACE(n);
+        auto sprite = ge::Resources::Load<ge::Sprite>("Textures/GameMap/game_" + std::to_string(n));
+        ASSERT_TRUE(sprite);
+        EXPECT_EQ(sprite->texture()->width(), 1080);
+        EXPECT_EQ(sprite->texture()->height(), 1920);
+        // Drawn at the root's scale it covers the design screen exactly.
+        EXPECT_FLOAT_EQ(sprite->size().x * bg->localScale().x, 1080);
+        EXPECT_FLOAT_EQ(sprite->size().y * bg->localScale().y, 1920);
+    }
 }
 
 TEST_F(HudView, AWidgetWithoutTheHudsPartsGivesAClearError) {
