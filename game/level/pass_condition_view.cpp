@@ -71,6 +71,10 @@ void PassConditionView::Show(ge::Action<> onEndCallback) {
     m_endCallback = std::move(onEndCallback);
     ++showing_;
     entry_.reset();
+    // The figure waits for this showing's own start, also when an earlier
+    // showing left it playing.
+    if (ge::SkeletonGraphic* anim = m_animUI.get())
+        anim->animationState().ClearTrack(0);
     m_showProcess = StartCoroutine(DoShow());
 }
 
