@@ -287,9 +287,14 @@ void UserInfo::Load(const UserInfo& d) {
             return std::optional<List>();
         auto list = parse(*text, errors);
         if (!list) {
+            // The records are a player's whole progress: the damaged text is
+            // kept aside, where a person can still recover it, before the
+            // defaults are written over it.
+            const std::string aside = std::string(key) + std::string(kDamagedSuffix);
+            PlayerPrefs::SetString(aside, *text);
             ge::Log::Error("UserInfo: the stored " + std::string(key) +
                            " is not a JSON list; starting from the default records (" +
-                           std::to_string(text->size()) + " bytes ignored)");
+                           std::to_string(text->size()) + " bytes kept under " + aside + ")");
         }
         for (const std::string& e : errors)
             ge::Log::Error("UserInfo: " + std::string(key) + ": " + e);

@@ -98,6 +98,10 @@ private:
 class UserInfo : public PirnEngine::HotfixedObject {
 public:
     static constexpr std::string_view KEY_USERINFO = "KEY_USERINFO";
+    // A stored record list that does not parse is kept under its key with
+    // this suffix ("KEY_USERINFO_LEVELINFOS.damaged"); a later damaged text
+    // replaces it.
+    static constexpr std::string_view kDamagedSuffix = ".damaged";
     static constexpr std::string_view KEY_USERINFO_COIN = "KEY_USERINFO_COIN";
     static constexpr std::string_view KEY_USERINFO_LIVE = "KEY_USERINFO_LIVE";
     static constexpr std::string_view KEY_USERINFO_IS_REMOVE_AD = "KEY_USERINFO_IS_REMOVE_AD";

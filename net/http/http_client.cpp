@@ -130,6 +130,20 @@ void HttpClient::HttpGet(int NCProtocol, std::shared_ptr<HttpRequest> request) {
     DoGet(std::move(r));
 }
 
+void HttpClient::HttpGet(std::shared_ptr<HttpRequest> request, HttpCallback callback) {
+    if (!request)
+        throw ge::ArgumentNullException("request");
+    Request r{request->GetUrl(),
+              request->GetContent(),
+              std::nullopt,
+              request->GetTimeOut(),
+              request->GetContentType(),
+              std::move(callback),
+              0};
+    HttpRequest::Release(request);
+    DoGet(std::move(r));
+}
+
 void HttpClient::HttpPost(std::shared_ptr<HttpRequest> request, HttpCallback callback) {
     if (!request)
         throw ge::ArgumentNullException("request");
@@ -202,6 +216,7 @@ void HttpClient::Run(Request request, bool post) {
     job->onDone = [response, deliver](const HttpTransport::Result& result) {
         if (result.error)
             response->SetError(*result.error);
+        response->SetAnswer(result.status, result.headers);
         deliver();
     };
     Transport().Submit(std::move(job));

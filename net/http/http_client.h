@@ -60,6 +60,9 @@ public:
                          const std::string& contentType) = 0;
     virtual void HttpGet(const std::string& url, int NCProtocol) = 0;
     virtual void HttpGet(int NCProtocol, std::shared_ptr<HttpRequest> request) = 0;
+    // A GET of a built request (address, query content, time-out, content
+    // type) whose result goes to the callback.
+    virtual void HttpGet(std::shared_ptr<HttpRequest> request, HttpCallback callback) = 0;
     virtual void HttpPost(std::shared_ptr<HttpRequest> request, HttpCallback callback) = 0;
     virtual void HttpPost(int NCProtocol, std::shared_ptr<HttpRequest> request) = 0;
     virtual void HttpDownload(const std::string& url, const std::string& savePath,
@@ -97,6 +100,7 @@ public:
                  const std::string& contentType) override;
     void HttpGet(const std::string& url, int NCProtocol) override;
     void HttpGet(int NCProtocol, std::shared_ptr<HttpRequest> request) override;
+    void HttpGet(std::shared_ptr<HttpRequest> request, HttpCallback callback) override;
     void HttpPost(std::shared_ptr<HttpRequest> request, HttpCallback callback) override;
     void HttpPost(int NCProtocol, std::shared_ptr<HttpRequest> request) override;
     void HttpDownload(const std::string& url, const std::string& savePath,

@@ -205,6 +205,17 @@ const std::vector<uint8_t>& HttpResponse::data() {
     return *m_data;
 }
 
+std::optional<std::string> HttpResponse::GetHeader(std::string_view name) const {
+    auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
+    for (const auto& [key, value] : headers_) {
+        if (key.size() == name.size() &&
+            std::equal(key.begin(), key.end(), name.begin(),
+                       [&](char a, char b) { return lower(a) == lower(b); }))
+            return value;
+    }
+    return std::nullopt;
+}
+
 void HttpResponse::Reset() {
     // A body of ordinary size keeps its capacity for the next use; a large
     // one would hold its memory for as long as the response sits in the pool.
@@ -213,6 +224,8 @@ void HttpResponse::Reset() {
     else
         m_body.clear();
     error_.reset();
+    status_ = 0;
+    headers_.clear();
     m_text.reset();
     textRead_ = false;
     m_data.reset();

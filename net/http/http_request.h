@@ -103,6 +103,18 @@ public:
     const std::optional<std::string>& error() const { return error_; }
     void SetError(std::string error) { error_ = std::move(error); }
 
+    // The HTTP status (0 when no answer came) and the answer's header lines
+    // as (name, value) in the order received; also set for an error status.
+    long status() const { return status_; }
+    const std::vector<std::pair<std::string, std::string>>& headers() const { return headers_; }
+    void SetAnswer(long status, std::vector<std::pair<std::string, std::string>> headers) {
+        status_ = status;
+        headers_ = std::move(headers);
+    }
+    // The value of the first header of that name (ASCII letter case
+    // ignored), or none.
+    std::optional<std::string> GetHeader(std::string_view name) const;
+
     // Appends received bytes to the body.
     void Append(const uint8_t* bytes, size_t count);
     const std::vector<uint8_t>& body() const { return m_body; }
@@ -118,6 +130,8 @@ private:
     std::vector<uint8_t> m_body;
     int nsProtocol_ = -1;
     std::optional<std::string> error_;
+    long status_ = 0;
+    std::vector<std::pair<std::string, std::string>> headers_;
     std::optional<std::string> m_text;
     bool textRead_ = false;
     std::optional<std::vector<uint8_t>> m_data;

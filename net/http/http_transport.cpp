@@ -31,6 +31,7 @@ struct HttpTransport::Transfer {
     curl_slist* headers = nullptr;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     std::string reason;
+    std::vector<std::pair<std::string, std::string>> received;
 
     ~Transfer() {
         if (easy)
@@ -61,6 +62,18 @@ struct HttpTransport::Transfer {
             const size_t reasonAt =
                 codeAt == std::string::npos ? codeAt : line.find(' ', codeAt + 1);
             t->reason = reasonAt == std::string::npos ? "" : Trim(line.substr(reasonAt + 1));
+            // A redirect or an interim answer starts a new header block: only
+            // the final response's headers count.
+            t->received.clear();
+            return n;
+        }
+        const char* colon = static_cast<const char*>(std::memchr(data, ':', n));
+        if (colon && colon != data && t->received.size() < kMaxHeaders) {
+            std::string name = Trim(std::string(data, static_cast<size_t>(colon - data)));
+            std::string value =
+                Trim(std::string(colon + 1, static_cast<size_t>(data + n - colon - 1)));
+            if (!name.empty())
+                t->received.emplace_back(std::move(name), std::move(value));
         }
         return n;
     }
@@ -195,6 +208,7 @@ void HttpTransport::Finish(Transfer* transfer, int code) {
     curl_off_t length = -1;
     curl_easy_getinfo(transfer->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     r.contentLength = length;
+    r.headers = std::move(transfer->received);
     if (r.status >= 400) {
         r.error = ge::Format("The remote server returned an error: ({0}) {1}.",
                              static_cast<int64_t>(r.status), transfer->reason);

@@ -32,7 +32,11 @@ public:
         long status = 0;
         // From the response's Content-Length; -1 when it sent none.
         int64_t contentLength = -1;
+        // The final response's header lines as (name, value), in the order
+        // received, names as sent; at most kMaxHeaders of them.
+        std::vector<std::pair<std::string, std::string>> headers;
     };
+    static constexpr size_t kMaxHeaders = 200;
 
     struct Job {
         std::string url;

@@ -180,6 +180,9 @@ void NetHotfixedObject::HttpGet(int NCProtocol, std::shared_ptr<HttpRequest> req
 void NetHotfixedObject::HttpPost(int NCProtocol, std::shared_ptr<HttpRequest> request) {
     Net().HttpPost(NCProtocol, std::move(request));
 }
+void NetHotfixedObject::HttpGet(std::shared_ptr<HttpRequest> request, HttpCallback callback) {
+    Net().HttpGet(std::move(request), std::move(callback));
+}
 void NetHotfixedObject::HttpPost(std::shared_ptr<HttpRequest> request, HttpCallback callback) {
     Net().HttpPost(std::move(request), std::move(callback));
 }

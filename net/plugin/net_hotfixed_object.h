@@ -85,6 +85,7 @@ public:
     void HttpGet(const std::string& url, HttpCallback callback, const std::string& contentType);
     void HttpGet(const std::string& url, int NCProtocol);
     void HttpGet(int NCProtocol, std::shared_ptr<HttpRequest> request);
+    void HttpGet(std::shared_ptr<HttpRequest> request, HttpCallback callback);
     void HttpPost(int NCProtocol, std::shared_ptr<HttpRequest> request);
     void HttpPost(std::shared_ptr<HttpRequest> request, HttpCallback callback);
     void HttpPost(int NCProtocol, const std::string& url, const google::protobuf::Message& proto,

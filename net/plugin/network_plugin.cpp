@@ -645,6 +645,12 @@ void NetworkPlugin::HttpGet(int NCProtocol, std::shared_ptr<HttpRequest> request
     http().HttpGet(NCProtocol, std::move(request));
 }
 
+void NetworkPlugin::HttpGet(std::shared_ptr<HttpRequest> request, HttpCallback callback) {
+    if (m_onHttpRequestIntercept)
+        m_onHttpRequestIntercept();
+    http().HttpGet(std::move(request), std::move(callback));
+}
+
 void NetworkPlugin::HttpPost(std::shared_ptr<HttpRequest> request, HttpCallback callback) {
     if (m_onHttpRequestIntercept)
         m_onHttpRequestIntercept();

@@ -243,6 +243,7 @@ public:
                  const std::string& contentType) override;
     void HttpGet(const std::string& url, int NCProtocol) override;
     void HttpGet(int NCProtocol, std::shared_ptr<HttpRequest> request) override;
+    void HttpGet(std::shared_ptr<HttpRequest> request, HttpCallback callback) override;
     void HttpPost(std::shared_ptr<HttpRequest> request, HttpCallback callback) override;
     void HttpPost(int NCProtocol, std::shared_ptr<HttpRequest> request) override;
     void HttpDownload(const std::string& url, const std::string& savePath,

@@ -249,8 +249,9 @@ TEST_F(ProgramTest, TheShippedStartUpReachesTheStartModuleAndEndsWith0) {
 // popup of that level, whatever the fresh profile's current level is.
 TEST_F(ProgramTest, TheLevelSwitchMakesTheMapOpenThatLevel) {
     for (const char* level : {"1", "260"}) {
-        ChildProcess p(QL_PROGRAM, {"--headless", "--fixed-dt", "0.02", "--level", level},
-                       Environment());
+        // Paced: the start-up's time limit counts game time, which an
+        // unpaced fixed frame time races through before the scene loads.
+        ChildProcess p(QL_PROGRAM, {"--headless", "--level", level}, Environment());
         const std::string chosen = std::string("Hall: level ") + level + " chosen";
         ASSERT_TRUE(p.WaitForStderr(chosen, kStartSeconds)) << p.err();
         p.Signal(SIGTERM);

@@ -244,6 +244,10 @@ TEST_F(ProfileTest, BadStoredValuesAreLoggedAndTakeTheirDefaults) {
         ExpectWholeLevelTable(*p);
         EXPECT_GE(world.log().Count(ge::LogLevel::Error), 1u);
         EXPECT_TRUE(world.log().Contains(c.key));
+        // A record list that does not parse is not lost with the defaults.
+        if (std::string(c.key).find("INFOS") != std::string::npos) {
+            EXPECT_EQ(store().GetString(std::string(c.key) + ".damaged", ""), c.text);
+        }
     }
 }
 

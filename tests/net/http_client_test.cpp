@@ -144,6 +144,13 @@ TEST_F(Http, RequestsGoOnTheWireAsBuilt) {
              client->HttpGet(1, r);
          },
          "GET", "/p?q=a%20b%23x", "application/x-www-form-urlencoded", ""},
+        {"GET of a built request with a callback",
+         [&] {
+             auto r = HttpRequest::Get();
+             r->SetUrl(server.url("/g")).SetContent("?x=1").SetTimeOut(3000);
+             client->HttpGet(r, HttpCallback([](HttpResponse&) {}));
+         },
+         "GET", "/g?x=1", "application/x-www-form-urlencoded", ""},
         {"GET with a content type",
          [&] { client->HttpGet(server.url("/t"), HttpCallback([](HttpResponse&) {}), "text/xml"); },
          "GET", "/t", "text/xml", ""},
@@ -176,7 +183,7 @@ TEST_F(Http, RequestsGoOnTheWireAsBuilt) {
         if (c.method == "POST")
             EXPECT_EQ(s.headers.at("content-length"), std::to_string(c.body.size()));
     }
-    net.StepUntil([&] { return bound.size() >= 5; });
+    net.StepUntil([&] { return bound.size() >= 6; });
 }
 
 TEST_F(Http, ResultsArriveOnTheMainThread) {
@@ -206,6 +213,46 @@ TEST_F(Http, ResultsArriveOnTheMainThread) {
     EXPECT_EQ(bound[1].first, 301);
     ASSERT_TRUE(bound[1].second);
     EXPECT_EQ(bound[1].second->text().value_or("?"), "body of /id");
+}
+
+TEST_F(Http, AnswersCarryTheirStatusAndHeaderLines) {
+    HttpServer server([](const HttpServer::Seen& s) {
+        HttpServer::Reply r;
+        r.headers = {"Date: Sun, 27 Dec 2026 01:02:03 GMT", "X-Empty:", "X-Spaced:   a b  "};
+        if (s.target == "/missing") {
+            r.status = 404;
+            r.reason = "Not Found";
+        }
+        return r;
+    });
+    for (const char* target : {"/ok", "/missing"}) {
+        SCOPED_TRACE(target);
+        long status = -1;
+        std::optional<std::string> date, dateLower, empty, spaced, none;
+        size_t count = 0;
+        client->HttpGet(server.url(target), HttpCallback([&](HttpResponse& r) {
+                            status = r.status();
+                            date = r.GetHeader("Date");
+                            dateLower = r.GetHeader("date");
+                            empty = r.GetHeader("X-Empty");
+                            spaced = r.GetHeader("x-spaced");
+                            none = r.GetHeader("X-None");
+                            count = r.headers().size();
+                        }));
+        ASSERT_TRUE(net.StepUntil([&] { return status != -1; }));
+        EXPECT_EQ(status, std::string(target) == "/ok" ? 200 : 404);
+        EXPECT_EQ(date, "Sun, 27 Dec 2026 01:02:03 GMT");
+        EXPECT_EQ(dateLower, date);
+        EXPECT_EQ(empty, "");
+        EXPECT_EQ(spaced, "a b");
+        EXPECT_FALSE(none);
+        EXPECT_EQ(count, 6u);  // Content-Type, Content-Length, the three, Connection
+    }
+    // A pooled response forgets the last answer.
+    auto again = HttpResponse::Get();
+    EXPECT_EQ(again->status(), 0);
+    EXPECT_TRUE(again->headers().empty());
+    HttpResponse::Release(again);
 }
 
 TEST_F(Http, FailuresAreDeliveredWithTheirErrorText) {

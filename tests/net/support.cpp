@@ -457,6 +457,8 @@ void HttpServer::Serve(int fd) {
     out += "Content-Type: " + reply.contentType + "\r\n";
     if (reply.contentLength)
         out += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
+    for (const std::string& line : reply.headers)
+        out += line + "\r\n";
     out += "Connection: close\r\n\r\n";
     out += reply.body;
     WriteAll(fd, reinterpret_cast<const uint8_t*>(out.data()), out.size());

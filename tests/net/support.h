@@ -165,6 +165,8 @@ public:
         // Without a Content-Length the body ends when the connection closes.
         bool contentLength = true;
         std::chrono::milliseconds delay{0};
+        // More header lines, written as given ("Date: ...").
+        std::vector<std::string> headers;
     };
     using Handler = std::function<Reply(const Seen&)>;
 

@@ -13,7 +13,9 @@ TEST(ClassRegistryOfEveryLayer, EveryBaseIsRegisteredAndDeclared) {
     // Some of every layer, so a layer that was not linked whole shows here.
     for (const char* name :
          {"ge.Button", "PirnEngine.Engine", "PirnEngine.ListWidget", "PirnEngine.NetworkPlugin",
-          "PirnEngine.NativeManager", "RareDaros.Quillory.Login.LoginModule"})
+          "PirnEngine.NativeManager", "RareDaros.Quillory.Login.LoginModule",
+          "RareDaros.Quillory.Loading.LoadingModule", "RareDaros.Quillory.Hall.HallModule",
+          "RareDaros.Quillory.Guide.GuideModule"})
         EXPECT_TRUE(registry.Find(name)) << name;
     std::string faults;
     for (const std::string& f : registry.CheckBases())
