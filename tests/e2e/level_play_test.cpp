@@ -61,7 +61,7 @@ TEST_F(LevelPlay, WonLevelRecordsStarsUnlocksTheNextAndReturnsToTheMap) {
     EXPECT_EQ(profile()->life(), lives);
 }
 
-TEST_F(LevelPlay, RunningOutOfShotsAndDecliningTheOfferLosesALifeAndWakesTheLossPopup) {
+TEST_F(LevelPlay, RunningOutOfShotsAndDecliningTheOfferLosesALifeThenRetryPlaysAgain) {
     ASSERT_NO_FATAL_FAILURE(Boot());
     const int lives = profile()->life();
     ASSERT_NO_FATAL_FAILURE(StartFromPopup("StartClear", 3));
@@ -79,6 +79,17 @@ TEST_F(LevelPlay, RunningOutOfShotsAndDecliningTheOfferLosesALifeAndWakesTheLoss
     EXPECT_EQ(profile()->life(), lives - 1);
     EXPECT_FALSE(profile()->hasBorrowLife());
     EXPECT_EQ(ge::PlayerPrefs::GetInt(GameModule::KEY_AD_SCORE), 25);
+
+    // Retry from the popup: the same level again, from its intro.
+    world.StepSeconds(0.5);
+    ASSERT_TRUE(TapWhenShown("LoseClearView", "Content/BtnRetry"));
+    ASSERT_TRUE(StepUntilPhase(Phase::Aiming));
+    EXPECT_EQ(ShotsLeft(), 1);
+    EXPECT_EQ(game()->gameInfo().score, 0);
+    EXPECT_FALSE(game()->gameInfo().hasEmited);
+    EXPECT_EQ(profile()->life(), lives - 1);
+    world.StepUntil([&] { return !Awake("LoseClear"); }, 60);
+    EXPECT_FALSE(Awake("LoseClear"));
 }
 
 TEST_F(LevelPlay, ContinueForCoinsAddsFiveShotsAndPlaysOn) {
