@@ -267,7 +267,6 @@ ge::Routine GameModule::Onload(const EventMessagePtr& evt) {
         drag = content->AddComponent<PirnEngine::UIPointerDragBrige>();
     drag->onDrag = Guard<ge::PointerEventData&>([this](ge::PointerEventData& e) { OnDrag(e); });
 
-    using MapHandler = ge::Action<std::shared_ptr<MapEvent>>;
     auto on = [this](void (GameModule::*fn)(const std::shared_ptr<MapEvent>&)) {
         return Guard<std::shared_ptr<MapEvent>>(
             [this, fn](std::shared_ptr<MapEvent> e) { (this->*fn)(e); });
@@ -279,7 +278,6 @@ ge::Routine GameModule::Onload(const EventMessagePtr& evt) {
     m_bubbleMap->RegisterMapEvent(MapEventType::ACTIVE_CLEAR,
                                   on(&GameModule::OnActiveBubbleClearEvent));
     m_bubbleMap->RegisterMapEvent(MapEventType::BOSS_KILL, on(&GameModule::OnBossBubbleKillEvent));
-    (void)sizeof(MapHandler);
 
     auto user = UserInfo::GetInstance();
     fireCountChange_ = Guard<int>([this](int v) { OnFireBubbleCountChange(v); });

@@ -38,8 +38,8 @@ using Phase = GameModule::Phase;
 
 // A level file: rows of bubble codes, the goal, the shots and the three
 // star thresholds.
-inline std::string LevelXml(int id, const std::vector<std::vector<int>>& rows, int passType,
-                            int shots, int star1, int star2, int star3) {
+inline std::string LevelXml(const std::vector<std::vector<int>>& rows, int passType, int shots,
+                            int star1, int star2, int star3) {
     std::ostringstream out;
     out << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<person>\n";
     int r = 1;
@@ -52,7 +52,6 @@ inline std::string LevelXml(int id, const std::vector<std::vector<int>>& rows, i
     out << "  <gameinfo><passType>" << passType << "</passType><fasheqiu>" << shots
         << "</fasheqiu><yixing>" << star1 << "</yixing><erxing>" << star2 << "</erxing><sanxing>"
         << star3 << "</sanxing></gameinfo>\n</person>\n";
-    (void)id;
     return out.str();
 }
 
@@ -94,7 +93,7 @@ protected:
     void WriteLevel(int id, const std::vector<std::vector<int>>& rows, int passType, int shots,
                     int s1, int s2, int s3) {
         world.WriteContent("Resources/LevelData/guanqiaTable_" + std::to_string(id) + ".xml",
-                           LevelXml(id, rows, passType, shots, s1, s2, s3));
+                           LevelXml(rows, passType, shots, s1, s2, s3));
     }
 
     // From the first scene to the map, which opens the popup of the current
