@@ -133,6 +133,10 @@ TEST_F(LevelModule, QuitBeforeTheFirstShotCostsNoLifeAfterItOne) {
     game()->OnBack();
     ASSERT_TRUE(world.StepUntil([&] { return Awake("Hall") && !Awake("Game"); }, 600));
     EXPECT_EQ(profile()->life(), lives);
+    std::ifstream analytics(world.runtime().persistentDataPath() / "analytics.jsonl");
+    std::stringstream sent;
+    sent << analytics.rdbuf();
+    EXPECT_NE(sent.str().find("level-001"), std::string::npos) << "no fail event";
 
     ASSERT_NO_FATAL_FAILURE(Play(1));
     ASSERT_NO_FATAL_FAILURE(Shoot(0, 10));  // a lone blue bubble: no match, shots left
