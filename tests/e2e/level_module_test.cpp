@@ -238,6 +238,27 @@ TEST_F(LevelModule, AVideoClosingAfterTheOfferWasDeclinedContinuesNothing) {
     ge::ads::Sdk::Reset();
 }
 
+TEST_F(LevelModule, ABoosterTakenAndCancelledGivesItsCountBack) {
+    ASSERT_NO_FATAL_FAILURE(Boot());
+    profile()->SetFireBubbleCount(2);
+    ASSERT_NO_FATAL_FAILURE(Play(1));
+    const int colour = game()->emitController()->GetCurrentEmitBubble()->GetBubbleType();
+
+    game()->OnFireBubbleChoose();
+    EXPECT_EQ(game()->emitController()->GetCurrentEmitBubble()->GetBubbleType(), 25);
+    EXPECT_EQ(profile()->fireBubbleCount(), 1);
+    game()->OnRainbowBubbleChoose();  // one booster at a time
+    EXPECT_EQ(game()->emitController()->GetCurrentEmitBubble()->GetBubbleType(), 25);
+
+    game()->OnCancelProps();
+    EXPECT_EQ(profile()->fireBubbleCount(), 2);
+    EXPECT_EQ(game()->emitController()->GetCurrentEmitBubble()->GetBubbleType(), colour);
+
+    profile()->SetLightningBubbleCount(0);  // none left: the shop's page instead
+    game()->OnLightningBubbleChoose();
+    EXPECT_EQ(game()->emitController()->GetCurrentEmitBubble()->GetBubbleType(), colour);
+}
+
 TEST_F(LevelModule, LevelZeroPlaysThreeOnTheFirstBackground) {
     ASSERT_NO_FATAL_FAILURE(Boot());
     ASSERT_NO_FATAL_FAILURE(Play(0));
