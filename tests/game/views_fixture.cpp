@@ -74,6 +74,14 @@ constexpr const char* kScene = R"(<scene>
   </node>
 </node>
 <node name="EventSystem"><component type="ge.EventSystem"/></node>
+<node name="I18n">
+  <component type="RareDaros.I18n.I18n">
+    <field name="m_languageInfos">
+      <item><field name="m_language">40</field><field name="m_languagePath">I18n/ChineseSimplified</field></item>
+      <item><field name="m_language">10</field><field name="m_languagePath">I18n/English</field></item>
+    </field>
+  </component>
+</node>
 </scene>)";
 
 void ResetStatics() {
@@ -120,6 +128,7 @@ void ViewsScene::SetUp() {
     app.appMeta = ge::Resources::Load<AppMeta>("AppMeta");
     ASSERT_TRUE(app.appMeta);
     manager->InitUIWidgetPaths();
+    RareDaros::I18n::I18n::SetCurrentLanguage(RareDaros::I18n::kLanguageChineseSimplified);
     world.Step();
 }
 

@@ -3,7 +3,8 @@
 // roots (a 1080 x 1920 canvas drawn by a UI camera, normal and modal roots,
 // the modal mask, an event system) with the UI manager loaded on them and
 // the shipped widget list, the framework's routine host, and an audio
-// service that records sounds and keeps the two volumes.
+// service that records sounds and keeps the two volumes, and the language
+// service with the shipped languages (Simplified Chinese chosen).
 //
 // The World's content folder is a fresh temporary one whose Resources are
 // the build's, so the scene can be written next to the shipped content.

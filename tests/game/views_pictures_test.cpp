@@ -12,6 +12,7 @@
 #include "game/level/quit_confirm_view.h"
 #include "game/level/win_effect_view.h"
 #include "game/level/win_view.h"
+#include "ui/i18n/i18n.h"
 #include "views_fixture.h"
 
 namespace {
@@ -87,6 +88,38 @@ TEST_F(ViewsPictures, WinPanels) {
         Picture(name);
         win->Close();
     }
+}
+
+// The English texts are longer: every panel is drawn once more in English
+// to show that they fit.
+TEST_F(ViewsPictures, InEnglish) {
+    RareDaros::I18n::I18n::SetCurrentLanguage(RareDaros::I18n::kLanguageEnglish);
+    auto* menu = Panel<MenuView>("Prefabs/Game/MenuView");
+    menu->Show();
+    menu->OnPauseClick();
+    world.StepSeconds(0.5);
+    Picture("en-menu-open.png");
+    menu->HideSecondMenu();
+    auto* dialog = Panel<QuitConfirmView>("Prefabs/Game/QuitConfirmView");
+    dialog->Show(nullptr);
+    Picture("en-quit-confirm.png");
+    dialog->Close();
+    for (const char* goal : {"Clear", "Boss", "Dragon"}) {
+        auto* banner = Widget<PassConditionView>(std::string("PassCondition") + goal + "View");
+        banner->Show(nullptr);
+        world.StepSeconds(1.3);
+        Picture(std::string("en-pass-condition-") + goal + ".png");
+        banner->Close();
+    }
+    auto* win = Widget<WinView>("WinClearView");
+    win->Show(false, 12340, 3, true, nullptr, nullptr);
+    world.StepSeconds(3.0);
+    Picture("en-win-clear.png");
+    win->Close();
+    auto* effect = Panel<WinEffectView>("Prefabs/Game/WinEffectView");
+    effect->Show(nullptr);
+    world.StepSeconds(1.0);
+    Picture("en-win-effect.png");
 }
 
 TEST_F(ViewsPictures, WinEffect) {
