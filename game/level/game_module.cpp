@@ -382,7 +382,7 @@ ge::Routine GameModule::DoWakeUp(EventMessagePtr evt) {
     InitItems();
     // The goal panels follow the level played, not the level of the load.
     co_await LoadPassPanels(Common::LevelData::GetPassType(lv));
-    co_await InitMap(lv < 191 ? (lv - 1) / 30 : 3);
+    co_await InitMap(BackgroundOf(lv) - 1);
 
     if (lv == 19)
         m_menuView->ShowLightningItemLight();

@@ -12,6 +12,8 @@
 #include "gameengine/core/class_registry.h"
 #include "gameengine/input/key_code.h"
 #include "gameengine/prefs/player_prefs.h"
+#include "gameengine/render/renderer.h"
+#include "gameengine/render/texture.h"
 #include "gameengine/services/ad_sdk.h"
 #include "net/plugin/net_hotfixed_object.h"
 
@@ -263,7 +265,11 @@ TEST_F(LevelModule, LevelZeroPlaysThreeOnTheFirstBackground) {
     ASSERT_NO_FATAL_FAILURE(Boot());
     ASSERT_NO_FATAL_FAILURE(Play(0));
     EXPECT_EQ(game()->gameInfo().currentLevel, 3);
-    EXPECT_EQ(GameModule::BackgroundOf(3), 1);
+    const std::string bg = WidgetPath("GameView", "Bg");
+    ASSERT_FALSE(bg.empty());
+    auto* renderer = ui.Find(bg)->GetComponent<ge::SpriteRenderer>();
+    ASSERT_TRUE(renderer && renderer->sprite());
+    EXPECT_EQ(renderer->sprite()->name(), "game_1");
 }
 
 TEST(LevelBackground, ByLevel) {
