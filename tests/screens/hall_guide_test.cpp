@@ -188,7 +188,7 @@ struct GuideCase {
     int intValue;
     bool actionCallback;  // else a callback of another type
     const char* page;     // shown, or null: none
-    const char* closeBy;  // the node a tap closes it by (under the page)
+    const char* closeBy;  // the node a tap closes it by (under the page); null: none
     int runs;             // callback runs once it is closed
 };
 void PrintTo(const GuideCase& c, std::ostream* os) {
@@ -228,7 +228,15 @@ TEST_P(Guide, ShowsThePageOfItsWakeUpAndRunsTheKeptCallbackOnceWhenItCloses) {
         EXPECT_TRUE(Awake("Guide"));
         EXPECT_TRUE(PageShown(c.page));
         EXPECT_EQ(runs, 0) << "nothing runs while the page is up";
-        ui.Tap(std::string(kGuide) + "/" + c.page + c.closeBy);
+        if (c.closeBy) {
+            ui.Tap(std::string(kGuide) + "/" + c.page + c.closeBy);
+        } else {
+            // A page that takes no taps: its waker puts it away.
+            ui.Tap(std::string(kGuide) + "/" + c.page);
+            world.Step(4);
+            EXPECT_TRUE(PageShown(c.page));
+            Post(HotfixedObject::CreateModuleSleepEvent("Guide"));
+        }
         world.Step(4);
         EXPECT_FALSE(PageShown(c.page));
     }
@@ -252,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
                       GuideCase{"LevelGift", "levelGift", 0, true, "GuideLevelGiftView",
                                 "/BtnClose", 1},
                       GuideCase{"BoosterPage", "start.add5", 0, true, "GuideChooseAdd5View", "", 0},
-                      GuideCase{"SecondPageOfLevel1", "level1", 0, true, "GuideView2", "", 0},
+                      GuideCase{"SecondPageOfLevel1", "level1", 0, true, "GuideView2", nullptr, 0},
                       GuideCase{"CallbackOfAnotherType", "", 3, false, "GuideView1", "", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -1,0 +1,252 @@
+// The end of a level: the win, the continue offer, the loss, the retry and
+// the interstitial rule.
+#include "game/board/bubble_map.h"
+#include "game/common/ad_merger.h"
+#include "game/common/game_constant.h"
+#include "game/common/user_info.h"
+#include "game/level/buy_to_continue_view.h"
+#include "game/level/game_info.h"
+#include "game/level/game_module.h"
+#include "game/level/game_view.h"
+#include "game/level/mask_view.h"
+#include "game/level/win_effect_view.h"
+#include "game/level/win_view.h"
+#include "game/shooting/emit_controller.h"
+#include "gameengine/core/log.h"
+#include "gameengine/prefs/player_prefs.h"
+#include "platform/native/umeng_app_plugin.h"
+
+namespace RareDaros::Quillory::Game {
+
+using Common::AdMerger;
+using Common::InterstitialRule;
+using Common::UserInfo;
+
+namespace {
+constexpr int kLastLevel = 260;
+constexpr int kContinuePrice = 50;
+}  // namespace
+
+// ---- win
+
+void GameModule::OnGamePass() {
+    phase_ = Phase::Won;
+    m_isControllable = false;
+    winClosing_ = false;
+    if (m_umengAppPlugin)
+        m_umengAppPlugin->FinishLevel(LevelText());
+    bool isPassCurrentLast = false;
+    auto user = UserInfo::GetInstance();
+    user->SetHasBorrowLife(false);
+    const int lv = m_gameInfo->currentLevel;
+    if (lv == user->currentLevel()) {
+        if (lv != kLastLevel) {
+            user->SetCurrentLevel(lv + 1);
+            if (m_umengAppPlugin)
+                m_umengAppPlugin->SetPlayerLevel(lv + 1);
+        }
+        ge::Log::Info(std::to_string(user->currentLevel()));
+        isPassCurrentLast = true;
+    }
+    InterstitialRule::AddScore(InterstitialRule::kWinScore);
+    PlaySfx("winGirl");
+    m_winEffectView->Show(Guard<>([this, isPassCurrentLast] {
+        StopBgm();
+        PlaySfx("win");
+        bool newRecord = false;
+        auto profile = UserInfo::GetInstance();
+        const int level = m_gameInfo->currentLevel;
+        const size_t index = static_cast<size_t>(level - 1);
+        if (!m_isEditorModel && level >= 1 && index < profile->levelInfos.size()) {
+            Common::LevelInfo& record = profile->levelInfos[index];
+            record.isPass = true;
+            const int stars = m_gameInfo->starCount();
+            if (m_gameInfo->score > record.score) {
+                record.score = m_gameInfo->score;
+                if (record.starCount < stars)
+                    profile->SetStarCount(profile->starCount() + stars - record.starCount);
+                record.starCount = stars;
+                newRecord = true;
+            }
+            profile->SaveLevelInfos();
+        }
+        auto close = Guard<>([this, isPassCurrentLast] { OnWinClose(isPassCurrentLast); });
+        m_winView->Show(level == kLastLevel, m_gameInfo->score, m_gameInfo->starCount(), newRecord,
+                        close, close);
+    }));
+}
+
+void GameModule::OnWinClose(bool isPassCurrentLast) {
+    // Each button of the panel ends this win once.
+    if (phase_ != Phase::Won || winClosing_)
+        return;
+    winClosing_ = true;
+    CheckPlayInterstial(isPassCurrentLast, Guard<>([this, isPassCurrentLast] {
+                            OnNextLevel(isPassCurrentLast);
+                            m_winView->Close();
+                        }));
+}
+
+void GameModule::OnNextLevel(bool isPassCurrentLast) {
+    ge::Log::Info("onNextLevel");
+    PirnEngine::EventMessagePtr hall = CreateModuleWakeUpEvent("Hall", "pass");
+    hall->intValue = m_gameInfo->currentLevel;
+    (*hall)["isPassCurrentLast"] = isPassCurrentLast;
+    WakeUpHall(hall);
+}
+
+// ---- continue offer
+
+void GameModule::OnNoEmitBubbles() {
+    phase_ = Phase::NoShots;
+    m_isControllable = false;
+    leftDragonAtOffer_ = m_bubbleMap->GetLeftDragonPubbleCount();
+    ExcuteTask(0, Guard<>([this] {
+                   if (phase_ != Phase::NoShots)
+                       return;
+                   StopBgm();
+                   PlaySfx("lose");
+                   // The first offer of the game's life is free, whatever the
+                   // player then does.
+                   const bool free = ge::PlayerPrefs::GetInt(KEY_FIRST_CONTINUE_SHOW, 0) == 0;
+                   if (free)
+                       ge::PlayerPrefs::SetInt(KEY_FIRST_CONTINUE_SHOW, 1);
+                   m_buyToContineView->SetFree(free);
+                   auto video = AdMerger::Instance().GetAdsVideo("gift");
+                   if (!video->IsLoad())
+                       video->Load();
+                   m_buyToContineView->SetAdButtonEnable(video->IsLoad());
+                   m_buyToContineView->Show(
+                       leftDragonAtOffer_, Guard<>([this, free] { OnBuyContinueCallback(free); }),
+                       Guard<>([this] {
+                           auto gift = AdMerger::Instance().GetAdsVideo("gift");
+                           if (!gift->IsLoad()) {
+                               gift->Load();
+                               return;
+                           }
+                           m_videoPlayCallback =
+                               Guard<bool>([this](bool success) { OnAdContinueCallback(success); });
+                           gift->Show();
+                       }),
+                       Guard<>([this] { OnCloseCallback(); }));
+                   Post(CreateModuleWakeUpEvent("User", "showUser"));
+                   m_gameView->HideInfo();
+               }));
+}
+
+void GameModule::OnBuyContinueCallback(bool free) {
+    if (phase_ != Phase::NoShots)
+        return;
+    auto user = UserInfo::GetInstance();
+    if (user->coin() < kContinuePrice && !free) {
+        Post(CreateModuleWakeUpEvent("Shop", "coin"));
+        return;
+    }
+    PlayBgm("musicNei", true);
+    m_buyToContineView->Close();
+    m_videoPlayCallback = nullptr;
+    if (!free) {
+        user->SetCoin(user->coin() - kContinuePrice);
+        user->NotifyCoinChange();
+    }
+    m_emitController->AddEmitCount(5);
+    m_emitController->PrepareNextBubble(*m_bubbleMap);
+    RefreshAimColour();
+    phase_ = Phase::Aiming;
+    m_isControllable = true;
+    m_maskView->Close();
+    m_gameView->ShowInfo();
+    Post(CreateModuleSleepEvent("User"));
+}
+
+void GameModule::OnAdContinueCallback(bool success) {
+    if (phase_ != Phase::NoShots)
+        return;
+    if (!success) {
+        m_buyToContineView->SetAdButtonEnable(false);
+        AdMerger::Instance().GetAdsVideo("gift")->Load();
+        return;
+    }
+    PlayBgm("musicNei", true);
+    m_buyToContineView->Close();
+    m_emitController->AddEmitCount(3);
+    m_emitController->PrepareNextBubble(*m_bubbleMap);
+    RefreshAimColour();
+    phase_ = Phase::Aiming;
+    m_isControllable = true;
+    m_maskView->Close();
+    m_gameView->ShowInfo();
+    Post(CreateModuleSleepEvent("User"));
+}
+
+void GameModule::OnCloseCallback() {
+    if (phase_ != Phase::NoShots)
+        return;
+    // A video still showing no longer continues this level.
+    m_videoPlayCallback = nullptr;
+    m_gameView->ShowInfo();
+    Post(CreateModuleSleepEvent("User"));
+    OnGameOver();
+}
+
+// ---- loss
+
+void GameModule::OnGameOver() {
+    phase_ = Phase::Lost;
+    m_isControllable = false;
+    InterstitialRule::AddScore(InterstitialRule::kLossScore);
+    if (m_umengAppPlugin)
+        m_umengAppPlugin->FailLevel(LevelText());
+    auto user = UserInfo::GetInstance();
+    if (!user->infiniteLife()) {
+        user->SetLife(user->life() - 1);
+        user->NotifyLifeChange();
+    }
+    user->SetHasBorrowLife(false);
+    const int passType = m_gameInfo->levelData->passType;
+    PirnEngine::EventMessagePtr lose = CreateModuleWakeUpEvent(passType == 1   ? "LoseClear"
+                                                               : passType == 2 ? "LoseBoss"
+                                                                               : "LoseDragon");
+    (*lose)["level"] = m_gameInfo->currentLevel;
+    (*lose)["closeCallback"] = Guard<>([this] { OnFailClose(); });
+    (*lose)["retryCallback"] =
+        Guard<bool, bool>([this](bool add5, bool superEmit) { OnRetry(add5, superEmit); });
+    Post(lose);
+}
+
+void GameModule::OnRetry(bool isChooseAdd5, bool isChooseSuperEmit) {
+    if (phase_ != Phase::Lost)
+        return;
+    phase_ = Phase::Intro;
+    CheckPlayInterstial(false, Guard<>([this, isChooseAdd5, isChooseSuperEmit] {
+                            m_gameInfo->isChooseAdd5 = isChooseAdd5;
+                            m_gameInfo->isChooseSuperEmit = isChooseSuperEmit;
+                            const int lv = m_gameInfo->currentLevel;
+                            if (m_umengAppPlugin) {
+                                if (isChooseAdd5 && lv > 20) {
+                                    m_umengAppPlugin->Buy("item_add5", 1, 50);
+                                    m_umengAppPlugin->Use("item_add5", 1, 50);
+                                }
+                                if (isChooseSuperEmit && lv > 10) {
+                                    m_umengAppPlugin->Buy("item_superemit", 1, 50);
+                                    m_umengAppPlugin->Use("item_superemit", 1, 50);
+                                }
+                            }
+                            RestartGame();
+                        }));
+}
+
+void GameModule::OnFailClose() {
+    if (phase_ != Phase::Lost)
+        return;
+    phase_ = Phase::Leaving;
+    CheckPlayInterstial(false,
+                        Guard<>([this] { WakeUpHall(CreateModuleWakeUpEvent("Hall", "lose")); }));
+}
+
+void GameModule::CheckPlayInterstial(bool isPassCurrentLast, ge::Action<> callback) {
+    InterstitialRule::CheckPlayInterstial(m_gameInfo->currentLevel, isPassCurrentLast,
+                                          std::move(callback));
+}
+
+}  // namespace RareDaros::Quillory::Game

@@ -1,0 +1,131 @@
+// A level played from the first scene as a player does: the map's wake-up
+// of the pre-level popup, its Start button, the intro, aimed shots fired by
+// pointer drags, and the end: a win, a loss by running out of shots with the
+// continue declined, a continue bought with coins.
+
+#include "level_fixture.h"
+
+#include "gameengine/prefs/player_prefs.h"
+
+namespace leveltest {
+namespace {
+
+class LevelPlay : public LevelWorld {
+protected:
+    // Opens the popup for a level as the map does and presses its Start.
+    void StartFromPopup(const std::string& popup, int level) {
+        auto wake = PirnEngine::HotfixedObject::CreateModuleWakeUpEvent(popup);
+        (*wake)["level"] = level;
+        (*wake)["starsCount"] = 0;
+        Post(wake);
+        ASSERT_TRUE(world.StepUntil([&] { return Shown(popup + "View", "Content/Start"); }, 600));
+        world.StepSeconds(0.6);  // the popup's show animation
+        ui.Tap(WidgetPath(popup + "View", "Content/Start"));
+        ASSERT_TRUE(StepUntilPhase(Phase::Aiming)) << "the level never became controllable";
+        EXPECT_FALSE(Awake(popup));
+        EXPECT_FALSE(Awake("Loading"));
+        EXPECT_EQ(game()->gameInfo().currentLevel, level);
+    }
+    // Lets the shot fly and the turn end.
+    bool PlayTurn() {
+        return world.StepUntil([&] { return game()->phase() != Phase::Shot; }, 1200);
+    }
+};
+
+TEST_F(LevelPlay, WonLevelRecordsStarsUnlocksTheNextAndReturnsToTheMap) {
+    ASSERT_NO_FATAL_FAILURE(Boot());
+    const int coins = profile()->coin();
+    const int lives = profile()->life();
+    ASSERT_NO_FATAL_FAILURE(StartFromPopup("StartClear", 1));
+    EXPECT_EQ(ShotsLeft(), 3);
+
+    DragAndFire(0, 2);
+    EXPECT_TRUE(profile()->hasBorrowLife()) << "the first shot borrows a life";
+    ASSERT_TRUE(PlayTurn());
+    ASSERT_EQ(game()->phase(), Phase::Won);
+    EXPECT_FALSE(profile()->hasBorrowLife());
+    EXPECT_EQ(profile()->currentLevel(), 2);
+
+    // The record is written once the win effect has played.
+    ASSERT_TRUE(world.StepUntil([&] { return profile()->levelInfos[0].isPass; }, 400));
+    const Common::LevelInfo record = profile()->levelInfos[0];
+    EXPECT_EQ(record.score, game()->gameInfo().score);
+    EXPECT_GT(record.score, 30);
+    EXPECT_EQ(record.starCount, 3);
+    EXPECT_EQ(profile()->starCount(), 3);
+    EXPECT_EQ(profile()->coin(), coins);
+    EXPECT_EQ(profile()->life(), lives);
+
+    ASSERT_TRUE(TapWhenShown("WinClearView", "Content/BtnNext"));
+    ASSERT_TRUE(world.StepUntil([&] { return Awake("Hall") && !Awake("Game"); }, 600));
+    EXPECT_EQ(profile()->life(), lives);
+}
+
+TEST_F(LevelPlay, RunningOutOfShotsAndDecliningTheOfferLosesALifeThenRetryPlaysAgain) {
+    ASSERT_NO_FATAL_FAILURE(Boot());
+    const int lives = profile()->life();
+    ASSERT_NO_FATAL_FAILURE(StartFromPopup("StartClear", 3));
+    DragAndFire(1, 0);
+    ASSERT_TRUE(PlayTurn());
+    ASSERT_EQ(game()->phase(), Phase::NoShots);
+    ASSERT_TRUE(
+        world.StepUntil([&] { return Shown("BuyToContinueClearView", "Content/BtnClose"); }, 120));
+    EXPECT_EQ(ge::PlayerPrefs::GetInt(GameModule::KEY_FIRST_CONTINUE_SHOW), 1)
+        << "the first offer is used up when it opens";
+
+    ui.Tap(WidgetPath("BuyToContinueClearView", "Content/BtnClose"));
+    ASSERT_TRUE(world.StepUntil([&] { return Awake("LoseClear"); }, 120));
+    EXPECT_EQ(game()->phase(), Phase::Lost);
+    EXPECT_EQ(profile()->life(), lives - 1);
+    EXPECT_FALSE(profile()->hasBorrowLife());
+    EXPECT_EQ(ge::PlayerPrefs::GetInt(GameModule::KEY_AD_SCORE), 25);
+
+    // Retry from the popup: the same level again, from its intro.
+    world.StepSeconds(0.5);
+    ASSERT_TRUE(TapWhenShown("LoseClearView", "Content/BtnRetry"));
+    ASSERT_TRUE(StepUntilPhase(Phase::Aiming));
+    EXPECT_EQ(ShotsLeft(), 1);
+    EXPECT_EQ(game()->gameInfo().score, 0);
+    EXPECT_FALSE(game()->gameInfo().hasEmited);
+    EXPECT_EQ(profile()->life(), lives - 1);
+    world.StepUntil([&] { return !Awake("LoseClear"); }, 60);
+    EXPECT_FALSE(Awake("LoseClear"));
+}
+
+TEST_F(LevelPlay, ContinueForCoinsAddsFiveShotsAndPlaysOn) {
+    ASSERT_NO_FATAL_FAILURE(Boot());
+    ge::PlayerPrefs::SetInt(GameModule::KEY_FIRST_CONTINUE_SHOW, 1);
+    const int coins = profile()->coin();
+    const int lives = profile()->life();
+    ASSERT_NO_FATAL_FAILURE(StartFromPopup("StartClear", 3));
+    DragAndFire(1, 0);
+    ASSERT_TRUE(PlayTurn());
+    ASSERT_TRUE(TapWhenShown("BuyToContinueClearView", "Content/BtnContinue", 120));
+    world.Step(2);
+    EXPECT_EQ(game()->phase(), Phase::Aiming);
+    EXPECT_EQ(profile()->coin(), coins - 50);
+    EXPECT_EQ(ShotsLeft(), 5);
+    EXPECT_EQ(profile()->life(), lives);
+    EXPECT_TRUE(game()->emitController()->GetCurrentEmitBubble());
+}
+
+TEST_F(LevelPlay, LevelOneInPlayWithTheAimingLine) {
+    std::filesystem::copy_file(
+        std::filesystem::path(QL_CONTENT_DIR) / "Resources/LevelData/guanqiaTable_1.xml",
+        world.contentDir() / "Resources/LevelData/guanqiaTable_1.xml",
+        std::filesystem::copy_options::overwrite_existing);  // the shipped level 1
+    ASSERT_NO_FATAL_FAILURE(Boot());
+    ASSERT_NO_FATAL_FAILURE(StartFromPopup("StartClear", 1));
+    // Towards the right wall, so the line rebounds.
+    const ge::Vector2 emit = ScreenOf(game()->bubbleMap()->GetEmitPosition());
+    ui.Down({emit.x + 100, emit.y + 600});
+    ui.DragBy({300, 0}, 4);
+    world.Step(20);
+    auto line = game()->bubbleMap()->GetAimLine();
+    ASSERT_TRUE(line);
+    ui.SaveScreenshot(PictureFolder() / "level-1-aiming.png");
+    ui.Release();
+}
+
+}  // namespace
+}  // namespace leveltest
