@@ -239,15 +239,15 @@ TEST_F(Shop, BoosterPacksBoughtFromALevel) {
                       std::to_string(b.packCosts[i]));
         EXPECT_TRUE(Active(kBar + "CoinItem"));
         EXPECT_FALSE(ui_->Find(kBar + "CoinItem")->GetComponent<ge::Button>()->interactable());
-        ui_->Tap(page + "ItemGroup/Item1/Button");
-        world_->Step(2);
-        EXPECT_TRUE(Active(kCoinPage + "Close"));
         if (!shot) {
             world_->StepSeconds(0.5);
             fs::create_directories(OutputFolder());
             ui_->SaveScreenshot(OutputFolder() / "shop-booster.png");
             shot = true;
         }
+        ui_->Tap(page + "ItemGroup/Item1/Button");
+        world_->Step(2);
+        EXPECT_TRUE(Active(kCoinPage + "Close"));
         ui_->Tap(kCoinPage + "Close");
         world_->StepSeconds(0.6);
         EXPECT_TRUE(events_.empty());

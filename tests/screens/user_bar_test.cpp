@@ -149,11 +149,14 @@ TEST_F(UserBar, OpensTheShopPagesUnlessWokenToShowOnly) {
     world_->Step(3);
     EXPECT_FALSE(Active(kCoinPage + "Close"));
     EXPECT_FALSE(Active(kLifePage + "Close"));
-    fs::create_directories(OutputFolder());
-    ui_->SaveScreenshot(OutputFolder() / "user-bar.png");
 
     Sleep("User");
+    User()->SetLife(3);
+    User()->SetLifeTime(kNow.Ticks() - 12 * kMinute);
     Wake("User");
+    CatchUp();
+    fs::create_directories(OutputFolder());
+    ui_->SaveScreenshot(OutputFolder() / "user-bar.png");
     ui_->Tap(kBar + "LifeItem");
     world_->Step(3);
     EXPECT_TRUE(Active(kLifePage + "Close"));
