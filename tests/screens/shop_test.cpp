@@ -160,7 +160,8 @@ TEST_F(Shop, ASecondTapWhileOnePurchaseIsPendingIsRefused) {
 }
 
 TEST_F(Shop, CoinPageEventsAndTheLifeRefill) {
-    Wake("Shop", "coin");
+    int called = 0;
+    Wake("Shop", "coin", ge::Action<>([&] { ++called; }));
     EXPECT_EQ(events_, (std::vector<std::string>{"coinshop.show"}));
     fs::create_directories(OutputFolder());
     ui_->SaveScreenshot(OutputFolder() / "shop-coin.png");
@@ -168,6 +169,10 @@ TEST_F(Shop, CoinPageEventsAndTheLifeRefill) {
     world_->StepSeconds(0.6);
     EXPECT_EQ(events_, (std::vector<std::string>{"coinshop.show", "coinshop.hide"}));
     EXPECT_FALSE(Active(kCoinPage + "Close"));
+    EXPECT_EQ(called, 1);
+    ui_->Tap(kCoinPage + "Close");
+    world_->StepSeconds(0.6);
+    EXPECT_EQ(called, 1);
 
     // 99 coins: the coin page opens over the life page and closes alone.
     events_.clear();
