@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <any>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/events/event_message.h"
@@ -88,6 +91,18 @@ protected:
     void Sleep(const std::string& module) {
         HotfixedObject::Post(HotfixedObject::CreateModuleSleepEvent(module));
         world_->StepSeconds(0.6);
+    }
+    // Steps frames until the predicate holds, for answers that come from
+    // another thread in real time (the billing stand-in): up to 20 s.
+    bool StepUntilAnswered(const std::function<bool()>& pred) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!pred()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            world_->Step(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
     }
     bool Active(const std::string& path) {
         try {

@@ -42,17 +42,15 @@ protected:
     void Buy(const std::string& button) {
         const size_t before = world_->log().lines().size();
         ui_->Tap(button);
-        ASSERT_TRUE(world_->StepUntil(
-            [&] {
-                const auto& lines = world_->log().lines();
-                for (size_t i = before; i < lines.size(); ++i) {
-                    if (lines[i].find("Shop: granted order") != std::string::npos ||
-                        lines[i].find("nothing granted") != std::string::npos)
-                        return true;
-                }
-                return false;
-            },
-            300));
+        ASSERT_TRUE(StepUntilAnswered([&] {
+            const auto& lines = world_->log().lines();
+            for (size_t i = before; i < lines.size(); ++i) {
+                if (lines[i].find("Shop: granted order") != std::string::npos ||
+                    lines[i].find("nothing granted") != std::string::npos)
+                    return true;
+            }
+            return false;
+        }));
         world_->Step(2);
     }
     void Fresh(int coin, int life, int64_t infiniteLeft) {
@@ -151,8 +149,7 @@ TEST_F(Shop, ASecondTapWhileOnePurchaseIsPendingIsRefused) {
     ui_->Tap(kCoinPage + "ItemGroup/Content/Item4/Button");  // 7500
     world_->Step(2);
     EXPECT_TRUE(world_->log().Contains("another purchase is still pending; nothing granted"));
-    ASSERT_TRUE(
-        world_->StepUntil([&] { return world_->log().Contains("Shop: granted order"); }, 300));
+    ASSERT_TRUE(StepUntilAnswered([&] { return world_->log().Contains("Shop: granted order"); }));
     world_->StepSeconds(0.5);
     EXPECT_EQ(User()->coin(), 200);
     EXPECT_FALSE(User()->infiniteLife());
@@ -289,12 +286,12 @@ TEST_F(Shop, FreeVideoCoinsReachThePlayerOnceAndStartTheHour) {
     world_->Step(3);
     Wake("Shop", "coin");
     ASSERT_TRUE(Active(kCoinPage + "ItemGroup/Content/Item5/Button"));
-    ASSERT_TRUE(world_->StepUntil([&] { return video->IsLoad(); }, 600));
+    ASSERT_TRUE(StepUntilAnswered([&] { return video->IsLoad(); }));
     ui_->Tap(kCoinPage + "ItemGroup/Content/Item5/Button");
     // The stand-in's video: rewarded when its countdown ends, then closed.
     world_->StepSeconds(1.0);
     ASSERT_TRUE(ge::ads::Sdk::TapClose());
-    ASSERT_TRUE(world_->StepUntil([&] { return User()->coin() != 5; }, 120));
+    ASSERT_TRUE(StepUntilAnswered([&] { return User()->coin() != 5; }));
     world_->StepSeconds(0.5);
     EXPECT_EQ(User()->coin(), 15);
     EXPECT_EQ(User()->shopVideoTime(), kNow.Ticks());
