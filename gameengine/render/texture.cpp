@@ -263,24 +263,31 @@ void Texture::ReplaceSurface(SDL_Surface* surface) {
     stamp_ = NextStamp();
 }
 
-SDL_Texture* Texture::Upload(SDL_Renderer* renderer, uint64_t generation) {
-    if (gpu_ && gpuGeneration_ == generation) {
-        if (dirty_) {
-            SDL_UpdateTexture(gpu_, nullptr, surface_->pixels, surface_->pitch);
-            for (auto& s : scaled_)
-                SDL_DestroyTexture(s.texture);
-            scaled_.clear();
-            opacity_.clear();
-            dirty_ = false;
-        }
-        return gpu_;
+void Texture::Sync(uint64_t generation) {
+    if (gpuGeneration_ != generation) {
+        // Copies made by an earlier renderer went with it.
+        gpu_ = nullptr;
+        scaled_.clear();
+        gpuGeneration_ = generation;
+        dirty_ = false;
+        return;
     }
-    // Copies made by an earlier renderer went with it.
-    gpu_ = nullptr;
+    if (!dirty_)
+        return;
+    if (gpu_)
+        SDL_UpdateTexture(gpu_, nullptr, surface_->pixels, surface_->pitch);
+    for (auto& s : scaled_)
+        SDL_DestroyTexture(s.texture);
     scaled_.clear();
-    gpu_ = SDL_CreateTextureFromSurface(renderer, surface_);
-    gpuGeneration_ = generation;
+    opacity_.clear();
     dirty_ = false;
+}
+
+SDL_Texture* Texture::Upload(SDL_Renderer* renderer, uint64_t generation) {
+    Sync(generation);
+    if (gpu_)
+        return gpu_;
+    gpu_ = SDL_CreateTextureFromSurface(renderer, surface_);
     if (!gpu_) {
         Log::Error("texture '" + name_ + "' cannot be drawn: " + SDL_GetError());
         return nullptr;
@@ -298,9 +305,12 @@ SDL_Texture* Texture::UploadScaled(SDL_Renderer* renderer, uint64_t generation, 
     // or many differently sized draws cannot eat memory.
     constexpr int kMaxCopies = 48;
     constexpr int64_t kMaxPixels = 4 << 20;
-    if (!Upload(renderer, generation) || width <= 0 || height <= 0 ||
-        int64_t(width) * height > kMaxPixels)
+    // The copies are made from the pixels kept here, so a texture that is
+    // only ever drawn scaled holds no full-size copy in the renderer (with
+    // the software renderer that copy is as big as the picture itself).
+    if (width <= 0 || height <= 0 || int64_t(width) * height > kMaxPixels)
         return nullptr;
+    Sync(generation);
     ++uses_;
     for (auto& s : scaled_) {
         if (s.x == x && s.y == y && s.w == w && s.h == h && s.width == width &&

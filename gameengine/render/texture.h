@@ -88,6 +88,9 @@ private:
     std::string name_;
     FilterMode filter_ = FilterMode::Bilinear;
     void DropCopies();
+    // Forgets copies of an earlier renderer and brings the ones of this
+    // renderer up to date with the pixels after Apply.
+    void Sync(uint64_t generation);
     SDL_Texture* gpu_ = nullptr;
     uint64_t gpuGeneration_ = 0;
     bool dirty_ = false;

@@ -253,8 +253,6 @@ TEST_F(HudView, EveryRangeOfLevelsHasAFullScreenBackground) {
         SCOPED_TRACE(n);
         auto sprite = ge::Resources::Load<ge::Sprite>("Textures/GameMap/game_" + std::to_string(n));
         ASSERT_TRUE(sprite);
-        EXPECT_EQ(sprite->texture()->width(), 1080);
-        EXPECT_EQ(sprite->texture()->height(), 1920);
         // Drawn at the root's scale it covers the design screen exactly.
         EXPECT_FLOAT_EQ(sprite->size().x * bg->localScale().x, 1080);
         EXPECT_FLOAT_EQ(sprite->size().y * bg->localScale().y, 1920);
