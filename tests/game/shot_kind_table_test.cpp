@@ -105,11 +105,6 @@ protected:
 
 TEST_P(ShotKindTable, EveryShotEndsItsTurnOnceAndGivesBackEveryNodeItTook) {
     const int kind = GetParam();
-    // Known fault, not mended yet: an aim into the slanted left-up mirror
-    // from straight below gives up on its path, and the shot then flies to
-    // a stale landing cell and keeps green nodes out of their pool.
-    if (kind == BubbleType::BUBBLE_REBOUND_LU)
-        GTEST_SKIP() << "the aim into the left-up mirror from below loses its path";
     for (int shotCode : kShots) {
         SCOPED_TRACE("shot " + std::to_string(shotCode) + " at kind " + std::to_string(kind));
         map->ReleaseAllBubbles();
