@@ -288,10 +288,16 @@ BubbleEmitHandler::EventList BubbleEmitHandler::CollectFireEndEvents(BubbleMap& 
     // (a boss throws below), which the walk then reaches in turn.
     const BubbleMap::BubbleGrid& grid = map.bubbles();
     for (int index = 0; index < kGridRows * kGridColumns; ++index) {
-        if (!grid.AtIndex(index))
+        const BubblePtr& cell = grid.AtIndex(index);
+        if (!cell)
             continue;
+        if (!cell->HasFireEnd()) {
+            if (keepNulls)
+                events.push_back(nullptr);
+            continue;
+        }
         // A copy: the reaction may replace the bubble in its cell.
-        BubblePtr b = grid.AtIndex(index);
+        BubblePtr b = cell;
         BubbleEventPtr e = b->OnFireEnd(map);
         if (e || keepNulls)
             events.push_back(std::move(e));
