@@ -132,13 +132,20 @@ BubbleMapModel<TBubble, TChain>::CalculateSuspendBubbles() const {
     auto across = [&](Mask m, int to) {
         return static_cast<Mask>((to % 2 != 0 ? (m | m >> 1) : (m | m << 1)) & occupied[to]);
     };
+    // The runs of row r's occupied cells that hold a cell of `m`: each
+    // direction spreads over 1, 2, 4 and 8 cells at once through the cells
+    // whose whole span is occupied, so no loop waits for a run's far end.
     auto alongRow = [&](Mask m, int r) {
-        for (;;) {
-            const auto grown = static_cast<Mask>((m | m << 1 | m >> 1) & occupied[r]);
-            if (grown == m)
-                return m;
-            m = grown;
+        const unsigned occ = occupied[r];
+        unsigned up = m & occ, down = up;
+        unsigned upThrough = occ, downThrough = occ;
+        for (int shift = 1; shift < 16; shift <<= 1) {
+            up |= (up << shift) & upThrough;
+            down |= (down >> shift) & downThrough;
+            upThrough &= upThrough << shift;
+            downThrough &= downThrough >> shift;
         }
+        return static_cast<Mask>((up | down) & occ);
     };
 
     Rows visited{}, held{};
@@ -199,11 +206,14 @@ BubbleMapModel<TBubble, TChain>::CalculateSuspendBubbles() const {
 
     Rings result(1);
     for (int r = 0; r <= std::min(m_currentMaxRow + 1, kGridRows - 1); ++r) {
-        for (int c = 0; c < kGridColumns; ++c) {
-            const bool isHeld = c <= LastColumn(r) && (held[r] & (1u << c));
-            if (m_bubbles.AtIndex(r * kGridColumns + c) && !isHeld)
-                result[0].push_back({r, c});
-        }
+        // An odd row's column 11 is never occupied here; a bubble put there
+        // by hand is out of every walk but this one.
+        const int last = LastColumn(r);
+        for (auto m = static_cast<Mask>(occupied[r] & ~held[r]); m != 0;
+             m = static_cast<Mask>(m & (m - 1)))
+            result[0].push_back({r, std::countr_zero(m)});
+        if (last < kGridColumns - 1 && m_bubbles.AtIndex(r * kGridColumns + kGridColumns - 1))
+            result[0].push_back({r, kGridColumns - 1});
     }
     return result;
 }
