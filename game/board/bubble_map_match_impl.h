@@ -195,9 +195,12 @@ BubbleMapModel<TBubble, TChain>::CalculateSuspendBubbles() const {
             flood(0, c);
     }
     for (int r = std::min(m_currentMaxRow, kGridRows - 1); r >= 0; --r) {
-        for (int c = 0; c < kGridColumns; ++c) {
-            if (!((occupied[r] & ~visited[r]) & (1u << c)))
-                continue;
+        // A flood marks later cells of the row visited: re-read each time.
+        for (int c = 0;; ++c) {
+            const auto open = static_cast<Mask>((occupied[r] & ~visited[r]) >> c << c);
+            if (open == 0)
+                break;
+            c = std::countr_zero(open);
             if (m_bubbles.AtIndex(r * kGridColumns + c)->GetBubbleType() ==
                 BubbleType::BUBBLE_CLOUD)
                 flood(r, c);

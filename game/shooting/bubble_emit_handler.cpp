@@ -282,8 +282,10 @@ ge::Routine BubbleEmitHandler::PlaySameColorBubbleEvents(
 BubbleEmitHandler::EventList BubbleEmitHandler::CollectFireEndEvents(BubbleMap& map,
                                                                      bool keepNulls) {
     EventList events;
-    if (keepNulls)
-        events.reserve(kGridRows * kGridColumns);
+    // With the nulls kept, the list holds one entry per occupied cell: the
+    // entries start empty and the walk fills in the events it gets.
+    size_t occupied = 0;
+    std::vector<std::pair<size_t, BubbleEventPtr>> placed;
     // Row by row, as the reactions expect; a reaction may fill a later cell
     // (a boss throws below), which the walk then reaches in turn.
     const BubbleMap::BubbleGrid& grid = map.bubbles();
@@ -291,16 +293,22 @@ BubbleEmitHandler::EventList BubbleEmitHandler::CollectFireEndEvents(BubbleMap& 
         const BubblePtr& cell = grid.AtIndex(index);
         if (!cell)
             continue;
-        if (!cell->HasFireEnd()) {
-            if (keepNulls)
-                events.push_back(nullptr);
+        const size_t at = occupied++;
+        if (!cell->HasFireEnd())
             continue;
-        }
         // A copy: the reaction may replace the bubble in its cell.
         BubblePtr b = cell;
-        BubbleEventPtr e = b->OnFireEnd(map);
-        if (e || keepNulls)
-            events.push_back(std::move(e));
+        if (BubbleEventPtr e = b->OnFireEnd(map)) {
+            if (keepNulls)
+                placed.emplace_back(at, std::move(e));
+            else
+                events.push_back(std::move(e));
+        }
+    }
+    if (keepNulls) {
+        events.resize(occupied);
+        for (auto& [at, e] : placed)
+            events[at] = std::move(e);
     }
     return events;
 }
@@ -321,15 +329,14 @@ bool BubbleEmitHandler::IsLevelOver(const BubbleMap& map) {
 
 BubbleEmitHandler::EventList BubbleEmitHandler::CollectFinalDropEvents(BubbleMap& map) {
     EventList events;
-    for (int r = 0; r < kGridRows; ++r) {
-        for (int c = 0; c < kGridColumns; ++c) {
-            BubblePtr b = map.bubbles().Get(r, c);
-            if (!b)
-                continue;
-            events.push_back(b->OnDrop(map));
-            if (ChainPtr chain = map.chains().Get(r, c))
-                events.push_back(chain->OnDrop(map));
-        }
+    for (int index = 0; index < kGridRows * kGridColumns; ++index) {
+        // Copies: the falls empty the cells.
+        BubblePtr b = map.bubbles().AtIndex(index);
+        if (!b)
+            continue;
+        events.push_back(b->OnDrop(map));
+        if (ChainPtr chain = map.chains().AtIndex(index))
+            events.push_back(chain->OnDrop(map));
     }
     return events;
 }
@@ -395,7 +402,8 @@ BubbleEmitHandler::EventList BubbleEmitHandler::CollectDropEvents(BubbleMap& map
     EventList events;
     for (const auto& cells : map.CalculateSuspendBubbles()) {
         for (CellPoint cell : cells) {
-            BubblePtr b = map.bubbles().Get(cell);
+            // The search lists cells of the grid only.
+            BubblePtr b = map.bubbles().AtIndex(cell.x * kGridColumns + cell.y);
             if (!b)
                 continue;
             if (BubbleEventPtr e = b->OnDrop(map)) {

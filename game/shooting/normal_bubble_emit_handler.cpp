@@ -98,17 +98,7 @@ ge::Routine NormalBubbleEmitHandler::OnBeginHandle(Path pathPositions,
             }
         }
         // 6. Loose bubbles fall.
-        for (const auto& cells : map.CalculateSuspendBubbles()) {
-            for (CellPoint cell : cells) {
-                BubblePtr b = map.bubbles().Get(cell);
-                if (!b)
-                    continue;
-                if (BubbleEventPtr e = b->OnDrop(map)) {
-                    e->ExcuteNext();
-                    dropEvents.push_back(std::move(e));
-                }
-            }
-        }
+        dropEvents = CollectDropEvents(map);
         // 7. The group's bordering bubbles, once per member they touch.
         if (group.count > 2) {
             for (CellPoint member : group.equalBubblePoints) {
