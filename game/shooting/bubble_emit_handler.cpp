@@ -148,6 +148,45 @@ float BubbleEmitHandler::GetMoveDistance(const Bubble& emitBubble,
            PlanarDistance(pathPositions[index], emitBubble.localPosition());
 }
 
+std::optional<BubbleEmitHandler::Path> BubbleEmitHandler::BeginShot(
+    const std::shared_ptr<BubbleMap>& bubbleMap, const std::shared_ptr<Bubble>& emitBubble,
+    ge::Action<> handleDataCallback, ge::Action<> handleEndCallback, const char* what, bool fire) {
+    BeginTurn(std::move(handleDataCallback), std::move(handleEndCallback));
+    if (!bubbleMap || !emitBubble) {
+        EndRefusedShot(std::string(what) + " without board or bubble");
+        return std::nullopt;
+    }
+    if (fire) {
+        bubbleMap->OnCalcalateFireBubbleFinalPoint();
+        return UsablePath(*bubbleMap, *emitBubble, bubbleMap->GetFireMovePathPositions());
+    }
+    bubbleMap->OnCalcalateBubbleFinalPointWithTransparent();
+    return UsablePath(*bubbleMap, *emitBubble, bubbleMap->GetMovePathPositions());
+}
+
+std::optional<CellPoint> BubbleEmitHandler::LandingCell(BubbleMap& map,
+                                                        const std::shared_ptr<Bubble>& shot) {
+    const CellPoint p = map.GetFinalPoint();
+    if (Grid<BubblePtr>::InStorage(p.x, p.y))
+        return p;
+    if (map.bubbleFactory)
+        map.bubbleFactory->ReleasePubbleEntity(shot->GetBubbleType(), shot->gameObject());
+    EndRefusedShot("the landing cell " + p.ToString() + " is off the board");
+    return std::nullopt;
+}
+
+ge::Routine BubbleEmitHandler::EndTurn(std::weak_ptr<BubbleMap> map, std::vector<EventList> lists,
+                                       bool isOver, bool fixedDistance) {
+    for (EventList& list : lists) {
+        if (!list.empty())
+            StartTurnRoutine(PlayBubbleEvents(std::move(list), nullptr, true));
+    }
+    co_await WaitForPendingTokens(map);
+    if (isOver)
+        co_await PlayEmitLeft(map, fixedDistance);
+    RunEndCallback();
+}
+
 BubbleEmitHandler::Path BubbleEmitHandler::UsablePath(const BubbleMap& map,
                                                       const Bubble& emitBubble, Path path) {
     if (path.size() >= 2)
@@ -343,14 +382,19 @@ BubbleEmitHandler::EventList BubbleEmitHandler::CollectFinalDropEvents(BubbleMap
 
 std::vector<CollideInfo> BubbleEmitHandler::BurnTransparentOnPath(BubbleMap& map, int minRow,
                                                                   const Path& path) {
-    std::vector<CollideInfo> infos = map.GetTransparentPathColliderPoints(minRow, path);
-    std::stable_sort(infos.begin(), infos.end(), [](const CollideInfo& a, const CollideInfo& b) {
-        return a.distance < b.distance;
-    });
+    return BurnOnPath(map, map.GetTransparentPathColliderPoints(minRow, path), true);
+}
+
+std::vector<CollideInfo> BubbleEmitHandler::BurnOnPath(BubbleMap& map,
+                                                       std::vector<CollideInfo> touched,
+                                                       bool transparentOnly) {
+    std::stable_sort(
+        touched.begin(), touched.end(),
+        [](const CollideInfo& a, const CollideInfo& b) { return a.distance < b.distance; });
     std::vector<CollideInfo> burnt;
-    for (CollideInfo& info : infos) {
+    for (CollideInfo& info : touched) {
         BubblePtr b = map.bubbles().Get(info.point);
-        if (!b || b->GetBubbleType() != BubbleType::BUBBLE_TRANSPARENT)
+        if (!b || (transparentOnly && b->GetBubbleType() != BubbleType::BUBBLE_TRANSPARENT))
             continue;
         BubbleEventPtr e = b->OnBurn(map);
         if (!e)

@@ -17,12 +17,9 @@ bool CountsForCombo(int bubbleType) {
 void NormalBubbleEmitHandler::Handle(const std::shared_ptr<BubbleMap>& bubbleMap,
                                      const std::shared_ptr<Bubble>& emitBubble,
                                      ge::Action<> handleDataCallback, ge::Action<> handleCallback) {
-    BeginTurn(std::move(handleDataCallback), std::move(handleCallback));
-    if (!bubbleMap || !emitBubble)
-        return EndRefusedShot("a colour shot without board or bubble");
-    bubbleMap->OnCalcalateBubbleFinalPointWithTransparent();
-    Path path = UsablePath(*bubbleMap, *emitBubble, bubbleMap->GetMovePathPositions());
-    StartTurnRoutine(OnBeginHandle(std::move(path), bubbleMap, emitBubble));
+    if (auto path = BeginShot(bubbleMap, emitBubble, std::move(handleDataCallback),
+                              std::move(handleCallback), "a colour shot", false))
+        StartTurnRoutine(OnBeginHandle(std::move(*path), bubbleMap, emitBubble));
 }
 
 ge::Routine NormalBubbleEmitHandler::OnBeginHandle(Path pathPositions,
@@ -37,19 +34,14 @@ ge::Routine NormalBubbleEmitHandler::OnBeginHandle(Path pathPositions,
     {
         std::shared_ptr<BubbleMap> lockedMap = weakMap.lock();
         BubbleMap& map = *lockedMap;
-        const CellPoint p = map.GetFinalPoint();
-        if (!Grid<BubblePtr>::InStorage(p.x, p.y)) {
-            if (map.bubbleFactory)
-                map.bubbleFactory->ReleasePubbleEntity(emitBubble->GetBubbleType(),
-                                                       emitBubble->gameObject());
-            EndRefusedShot("the landing cell " + p.ToString() + " is off the board");
+        const std::optional<CellPoint> landing = LandingCell(map, emitBubble);
+        if (!landing)
             co_return;
-        }
+        const CellPoint p = *landing;
         // 1. Transparent bubbles burst as the shot passes them.
         collideInfos = BurnTransparentOnPath(map, p.x, pathPositions);
         // 2. The shot joins the board.
-        emitBubble->SetPoint(p);
-        map.bubbles()[p] = emitBubble;
+        JoinBoard(map, emitBubble, p);
         bool combo = false;
         // 3. Its group bursts when it has three or more members.
         const EqualGroup group = map.GetEqualBubblePointsWithLength(p);
@@ -181,17 +173,8 @@ ge::Routine NormalBubbleEmitHandler::OnBeginHandle(Path pathPositions,
         co_await ge::WaitUntil{[collideOverFlag] { return collideOverFlag->isEnd; }};
     if (!dropEvents.empty())
         co_await ge::WaitUntil{[dropEndFlag] { return dropEndFlag->isEnd; }};
-    // P7.
-    if (!endEvents.empty())
-        StartTurnRoutine(PlayBubbleEvents(endEvents, nullptr, true));
-    if (!finalDropEvents.empty())
-        StartTurnRoutine(PlayBubbleEvents(finalDropEvents, nullptr, true));
-    co_await WaitForPendingTokens(weakMap);
-    // P8. Bonus shots.
-    if (isOver)
-        co_await PlayEmitLeft(weakMap, false);
-    // P9.
-    RunEndCallback();
+    // P7-P9: end of turn and final drop, pending tokens, bonus shots, end.
+    co_await EndTurn(weakMap, {std::move(endEvents), std::move(finalDropEvents)}, isOver, false);
     co_await ge::NextFrame{};
 }
 
