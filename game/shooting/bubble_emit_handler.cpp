@@ -164,15 +164,29 @@ std::optional<BubbleEmitHandler::Path> BubbleEmitHandler::BeginShot(
     return UsablePath(*bubbleMap, *emitBubble, bubbleMap->GetMovePathPositions());
 }
 
-std::optional<CellPoint> BubbleEmitHandler::LandingCell(BubbleMap& map,
-                                                        const std::shared_ptr<Bubble>& shot) {
+std::optional<CellPoint> BubbleEmitHandler::JoinAtLanding(BubbleMap& map,
+                                                          const std::shared_ptr<Bubble>& shot,
+                                                          const Path& path,
+                                                          std::vector<CollideInfo>& collideInfos) {
     const CellPoint p = map.GetFinalPoint();
-    if (Grid<BubblePtr>::InStorage(p.x, p.y))
-        return p;
-    if (map.bubbleFactory)
-        map.bubbleFactory->ReleasePubbleEntity(shot->GetBubbleType(), shot->gameObject());
-    EndRefusedShot("the landing cell " + p.ToString() + " is off the board");
-    return std::nullopt;
+    if (!Grid<BubblePtr>::InStorage(p.x, p.y)) {
+        if (map.bubbleFactory)
+            map.bubbleFactory->ReleasePubbleEntity(shot->GetBubbleType(), shot->gameObject());
+        EndRefusedShot("the landing cell " + p.ToString() + " is off the board");
+        return std::nullopt;
+    }
+    collideInfos = BurnTransparentOnPath(map, p.x, path);
+    JoinBoard(map, shot, p);
+    return p;
+}
+
+bool BubbleEmitHandler::CollectEndOfTurn(BubbleMap& map, EventList& endEvents,
+                                         EventList& finalDropEvents, bool keepNulls) {
+    endEvents = CollectFireEndEvents(map, keepNulls);
+    const bool isOver = IsLevelOver(map);
+    if (isOver)
+        finalDropEvents = CollectFinalDropEvents(map);
+    return isOver;
 }
 
 ge::Routine BubbleEmitHandler::EndTurn(std::weak_ptr<BubbleMap> map, std::vector<EventList> lists,

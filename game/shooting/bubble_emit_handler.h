@@ -175,9 +175,17 @@ protected:
                                   const std::shared_ptr<Bubble>& emitBubble,
                                   ge::Action<> handleDataCallback, ge::Action<> handleEndCallback,
                                   const char* what, bool fire);
-    // The board's landing cell for a shot that joins it; a cell off the
-    // grid refuses the shot and gives its node back to its pool.
-    std::optional<CellPoint> LandingCell(BubbleMap& map, const std::shared_ptr<Bubble>& shot);
+    // The shot joins the board in its landing cell, after the transparent
+    // bubbles its path passes have burnt (into `collideInfos`). A cell off
+    // the grid refuses the shot and gives its node back to its pool: none.
+    std::optional<CellPoint> JoinAtLanding(BubbleMap& map, const std::shared_ptr<Bubble>& shot,
+                                           const Path& path,
+                                           std::vector<CollideInfo>& collideInfos);
+    // What every computation ends with: the end-of-turn reactions of every
+    // cell, the goal test and, when the goal is met, the final drop. True
+    // when it is met.
+    static bool CollectEndOfTurn(BubbleMap& map, EventList& endEvents, EventList& finalDropEvents,
+                                 bool keepNulls = false);
     // The close every turn shares: the lists start playing in waves without
     // being waited for, the board's pending tokens come back, the bonus
     // shots fly when the goal is met (see PlayEmitLeft), then the end

@@ -31,10 +31,7 @@ ge::Routine FireBubbleEmitHandler::OnBeginHandle(std::weak_ptr<BubbleMap> weakMa
         burnEvent = emitBubble->OnBurn(map);
         // 6-9.
         dropEvents = CollectDropEvents(map);
-        endEvents = CollectFireEndEvents(map, true);
-        isOver = IsLevelOver(map);
-        if (isOver)
-            finalDropEvents = CollectFinalDropEvents(map);
+        isOver = CollectEndOfTurn(map, endEvents, finalDropEvents, true);
         // 10-13. The launcher refills as the fire bubble leaves, and the
         // banners show then.
         RunDataCallback(false);

@@ -23,14 +23,13 @@ ge::Routine LightningBubbleEmitHandler::OnBeginHandle(Path pathPositions,
     {
         std::shared_ptr<BubbleMap> lockedMap = weakMap.lock();
         BubbleMap& map = *lockedMap;
-        const std::optional<CellPoint> landing = LandingCell(map, emitBubble);
+        const std::optional<CellPoint> landing =
+            JoinAtLanding(map, emitBubble, pathPositions, collideInfos);
         if (!landing)
             co_return;
         const CellPoint p = *landing;
         shotPosition =
             emitBubble->transform() ? emitBubble->transform()->position() : ge::Vector3::zero();
-        collideInfos = BurnTransparentOnPath(map, p.x, pathPositions);
-        JoinBoard(map, emitBubble, p);
         bool combo = false;
         if (BubbleEventPtr e = emitBubble->OnCollide(map)) {
             lightingEvents.push_back(e);
@@ -45,10 +44,7 @@ ge::Routine LightningBubbleEmitHandler::OnBeginHandle(Path pathPositions,
             PlaySound("nullXiaochu");
             shakeEvents = CollectShakeEvents(map, emitBubble, p, 0);
         }
-        endEvents = CollectFireEndEvents(map);
-        isOver = IsLevelOver(map);
-        if (isOver)
-            finalDropEvents = CollectFinalDropEvents(map);
+        isOver = CollectEndOfTurn(map, endEvents, finalDropEvents);
         RunDataCallback(false);
         DoMove(emitBubble, pathPositions);
     }

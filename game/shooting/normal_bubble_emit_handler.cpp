@@ -34,14 +34,12 @@ ge::Routine NormalBubbleEmitHandler::OnBeginHandle(Path pathPositions,
     {
         std::shared_ptr<BubbleMap> lockedMap = weakMap.lock();
         BubbleMap& map = *lockedMap;
-        const std::optional<CellPoint> landing = LandingCell(map, emitBubble);
+        // 1-2. Transparent bubbles on the path burst; the shot joins the board.
+        const std::optional<CellPoint> landing =
+            JoinAtLanding(map, emitBubble, pathPositions, collideInfos);
         if (!landing)
             co_return;
         const CellPoint p = *landing;
-        // 1. Transparent bubbles burst as the shot passes them.
-        collideInfos = BurnTransparentOnPath(map, p.x, pathPositions);
-        // 2. The shot joins the board.
-        JoinBoard(map, emitBubble, p);
         bool combo = false;
         // 3. Its group bursts when it has three or more members.
         const EqualGroup group = map.GetEqualBubblePointsWithLength(p);
@@ -106,25 +104,10 @@ ge::Routine NormalBubbleEmitHandler::OnBeginHandle(Path pathPositions,
         // 8. Combo.
         map.comboCount = combo ? map.comboCount + 1 : 0;
         // 9. A shot that stays shakes itself and three rings around it.
-        if (IsOnBoard(map, emitBubble)) {
-            if (BubbleEventPtr e = emitBubble->OnShake(map, emitBubble, 1))
-                shakeEvents.push_back(std::move(e));
-            const auto rings = map.GetSurroundPointsWithLength(p, 3);
-            for (size_t k = 0; k < rings.size(); ++k) {
-                for (CellPoint cell : rings[k]) {
-                    BubblePtr b = map.bubbles().Get(cell);
-                    if (!b)
-                        continue;
-                    if (BubbleEventPtr e = b->OnShake(map, emitBubble, static_cast<int>(k) + 2))
-                        shakeEvents.push_back(std::move(e));
-                }
-            }
-        }
+        if (IsOnBoard(map, emitBubble))
+            shakeEvents = CollectShakeEvents(map, emitBubble, p, 1);
         // 10-12. End of turn, goal, final drop.
-        endEvents = CollectFireEndEvents(map);
-        isOver = IsLevelOver(map);
-        if (isOver)
-            finalDropEvents = CollectFinalDropEvents(map);
+        isOver = CollectEndOfTurn(map, endEvents, finalDropEvents);
         // 13. The level prepares the next shot one bus update later; the shot flies.
         shotPosition =
             emitBubble->transform() ? emitBubble->transform()->position() : ge::Vector3::zero();

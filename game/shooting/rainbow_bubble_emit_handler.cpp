@@ -29,14 +29,13 @@ ge::Routine RainbowBubbleEmitHandler::OnBeginHandle(Path pathPositions,
     {
         std::shared_ptr<BubbleMap> lockedMap = weakMap.lock();
         BubbleMap& map = *lockedMap;
-        const std::optional<CellPoint> landing = LandingCell(map, emitBubble);
+        const std::optional<CellPoint> landing =
+            JoinAtLanding(map, emitBubble, pathPositions, collideInfos);
         if (!landing)
             co_return;
         const CellPoint p = *landing;
         shotPosition =
             emitBubble->transform() ? emitBubble->transform()->position() : ge::Vector3::zero();
-        collideInfos = BurnTransparentOnPath(map, p.x, pathPositions);
-        JoinBoard(map, emitBubble, p);
         // The rainbow leaves its cell at once.
         sameColorEvent = emitBubble->OnSameColor(map);
         // All five groups are taken before any bursts.
@@ -82,10 +81,7 @@ ge::Routine RainbowBubbleEmitHandler::OnBeginHandle(Path pathPositions,
             PlaySound("nullXiaochu");
             shakeEvents = CollectShakeEvents(map, emitBubble, p, 0);
         }
-        endEvents = CollectFireEndEvents(map);
-        isOver = IsLevelOver(map);
-        if (isOver)
-            finalDropEvents = CollectFinalDropEvents(map);
+        isOver = CollectEndOfTurn(map, endEvents, finalDropEvents);
         RunDataCallback(false);
         DoMove(emitBubble, pathPositions);
     }
