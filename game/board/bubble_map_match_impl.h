@@ -153,14 +153,23 @@ BubbleMapModel<TBubble, TChain>::CalculateSuspendBubbles() const {
     auto flood = [&](int row, int col) {
         Rows part{};
         part[row] = alongRow(static_cast<Mask>(1u << col), row);
+        // A row grows from a neighbour only when that neighbour has changed
+        // since the row last grew from it: anything else gives the same row.
+        std::array<uint16_t, kGridRows> version{}, seenAbove{}, seenBelow{};
+        version[row] = 1;
         int lo = row, hi = row;
         for (bool changed = true; changed;) {
             changed = false;
             auto grow = [&](int r, int from) {
+                uint16_t& seen = from < r ? seenAbove[r] : seenBelow[r];
+                if (seen == version[from])
+                    return false;
+                seen = version[from];
                 const auto m = alongRow(static_cast<Mask>(part[r] | across(part[from], r)), r);
                 if (m == part[r])
                     return false;
                 part[r] = m;
+                ++version[r];
                 changed = true;
                 return true;
             };
