@@ -34,6 +34,7 @@
 // positions. Main thread only.
 
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "game/board/board_geometry.h"
@@ -114,6 +115,12 @@ public:
     // spent it): every later reaction that would take it off returns null,
     // so a bubble reached twice in one shot scores and posts once.
     bool HasLeftGrid() const { return hasLeftGrid_; }
+    // Whether OnFireEnd may answer with an event. The factory clears it for
+    // kinds whose class keeps the base's null answer, so the end-of-turn
+    // walk over every cell passes them without a call; any other bubble is
+    // asked.
+    bool HasFireEnd() const { return hasFireEnd_; }
+    void SetHasFireEnd(bool has) { hasFireEnd_ = has; }
 
     // ---- virtual operations, in the game's slot order
     using TfObject::Init;
@@ -218,9 +225,16 @@ private:
     bool falling_ = false;
     bool grounded_ = false;
     bool hasLeftGrid_ = false;
+    bool hasFireEnd_ = true;
 };
 
 using BubblePtr = std::shared_ptr<Bubble>;
+
+// True when no class from Bubble down to T declares OnFireEnd: the member
+// found through T is then the base's own.
+template <class T>
+inline constexpr bool kKeepsBaseFireEnd =
+    std::is_same_v<decltype(&T::OnFireEnd), BubbleEventPtr (Bubble::*)(BubbleMap&)>;
 
 // The colour family's base: nothing of its own.
 class ColorBubble : public Bubble {

@@ -102,7 +102,12 @@ class BubbleGeneratorT final : public BubbleGenerator {
 
 public:
     using BubbleGenerator::BubbleGenerator;
-    std::shared_ptr<T> Get() { return std::make_shared<T>(); }
+    std::shared_ptr<T> Get() {
+        auto bubble = std::make_shared<T>();
+        if constexpr (kKeepsBaseFireEnd<T>)
+            bubble->SetHasFireEnd(false);
+        return bubble;
+    }
     BubblePtr GetBubble() override { return Get(); }
 };
 

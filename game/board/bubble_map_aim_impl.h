@@ -65,11 +65,11 @@ void BubbleMapModel<TBubble, TChain>::OnTouchCaculate(bool isStartEmitPoint, ge:
                                                       ge::Vector3 d, float s, Path& path) {
     if (isStartEmitPoint) {
         m_touchCount = 1;
+        m_reflectedAt.reset();
         s = detail::Slope(d.y - e.y, d.x - e.x);
     } else if (++m_touchCount > kMaxTouchCount) {
-        // Given up: the path under construction is dropped and the stored
-        // one stays.
         ge::Log::Info("循环次数太多了");
+        GiveUp(e, path);
         return;
     }
     if (e.y < d.y)
@@ -107,6 +107,44 @@ void BubbleMapModel<TBubble, TChain>::FinishHit(CellPoint cell, ge::Vector3 e, g
                                                 Path& path) {
     if (auto landing = LandingBeside(e, d, cell))
         FinishAfterHit(e, d, cell, *landing, path);
+    else
+        GiveUp(e, path);
+}
+
+// The aim on screen keeps what it showed before. A shot's own path is
+// recomputed from an empty one and must land, so it settles in the free
+// cell nearest to where its path stopped: a kept landing cell may be one
+// that an earlier shot has filled since.
+template <BoardBubble TBubble, BoardChain TChain>
+void BubbleMapModel<TBubble, TChain>::GiveUp(ge::Vector3 e, Path& path) {
+    if (!m_calculateFire && !m_calculateTransparent)
+        return;
+    const std::optional<CellPoint> cell = NearestFreeCell(e);
+    if (!cell)
+        return;
+    const ge::Vector3 centre = GetBubblePosition(*cell);
+    PlaceEndMarker(centre);
+    Finish(e, centre, path, centre, cell);
+}
+
+template <BoardBubble TBubble, BoardChain TChain>
+std::optional<CellPoint> BubbleMapModel<TBubble, TChain>::NearestFreeCell(
+    ge::Vector2 target) const {
+    std::optional<CellPoint> best;
+    float bestDistance = std::numeric_limits<float>::max();
+    const float w = GetLayout().containerWidth;
+    for (int r = 0; r < kGridRows; ++r) {
+        for (int c = 0; c <= LastColumn(r); ++c) {
+            if (!IsLandingFree({r, c}))
+                continue;
+            const float dist = ge::Vector2::Distance(Game::GetBubblePosition(r, c, w), target);
+            if (dist < bestDistance) {
+                bestDistance = dist;
+                best = CellPoint{r, c};
+            }
+        }
+    }
+    return best;
 }
 
 template <BoardBubble TBubble, BoardChain TChain>
@@ -142,14 +180,14 @@ void BubbleMapModel<TBubble, TChain>::OnTouchCaculateUp(bool isStart, ge::Vector
             // Through to the top line: the landing cell keeps its value.
             auto x = GetIntersection(e, d, tl, tr);
             if (!x)
-                return;
+                return GiveUp(e, path);
             PlaceEndMarker(detail::Point3(*x));
             Finish(e, detail::Point3(*x), path, detail::Point3(*x), std::nullopt);
             return;
         }
         auto landing = LandingAtTop(e, d, s);
         if (!landing)
-            return;
+            return GiveUp(e, path);
         const ge::Vector3 centre = GetBubblePosition(*landing);
         PlaceEndMarker(centre);
         Finish(e, detail::Point3(GetPedalPosition(centre, e, d)), path, centre, landing);
@@ -161,7 +199,7 @@ void BubbleMapModel<TBubble, TChain>::OnTouchCaculateUp(bool isStart, ge::Vector
     const ge::Vector3 w2 = leftWall ? GetLeftBoundPosition(2) : GetRightBoundPosition(2);
     auto crossing = GetIntersection(e, d, w1, w2);
     if (!crossing)
-        return;  // a vertical ray never meets a wall; nothing to reflect
+        return GiveUp(e, path);  // a vertical ray never meets a wall; nothing to reflect
     const ge::Vector3 x = detail::Point3(*crossing);
     if (x.y > GetBoundPositionY(m_currentMaxRow + 2)) {
         CellPoint cell;
@@ -209,7 +247,7 @@ void BubbleMapModel<TBubble, TChain>::OnTouchCaculateDown(ge::Vector3 e, ge::Vec
     const ge::Vector3 w2 = s > 0 ? GetLeftBoundPosition(2) : GetRightBoundPosition(2);
     auto crossing = GetIntersection(e, d, w1, w2);
     if (!crossing)
-        return;
+        return GiveUp(e, path);
     const ge::Vector3 x = detail::Point3(*crossing);
     OnTouchCaculate(false, x, x + ge::Vector3(-ge::Mathf::Sign(-s), -std::fabs(s), 0.0f), -s, path);
 }
@@ -340,22 +378,7 @@ std::optional<CellPoint> BubbleMapModel<TBubble, TChain>::LandingAtTop(ge::Vecto
     const CellPoint chosen = GetTopNearestPoint(lp1, lp2, s);
     if (IsLandingFree(chosen))
         return chosen;
-    const ge::Vector2 target = GetBubblePosition(chosen);
-    std::optional<CellPoint> best;
-    float bestDistance = std::numeric_limits<float>::max();
-    const float w = GetLayout().containerWidth;
-    for (int r = 0; r < kGridRows; ++r) {
-        for (int c = 0; c <= LastColumn(r); ++c) {
-            if (!IsLandingFree({r, c}))
-                continue;
-            const float dist = ge::Vector2::Distance(Game::GetBubblePosition(r, c, w), target);
-            if (dist < bestDistance) {
-                bestDistance = dist;
-                best = CellPoint{r, c};
-            }
-        }
-    }
-    return best;
+    return NearestFreeCell(GetBubblePosition(chosen));
 }
 
 template <BoardBubble TBubble, BoardChain TChain>

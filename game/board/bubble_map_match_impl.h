@@ -132,13 +132,20 @@ BubbleMapModel<TBubble, TChain>::CalculateSuspendBubbles() const {
     auto across = [&](Mask m, int to) {
         return static_cast<Mask>((to % 2 != 0 ? (m | m >> 1) : (m | m << 1)) & occupied[to]);
     };
+    // The runs of row r's occupied cells that hold a cell of `m`: each
+    // direction spreads over 1, 2, 4 and 8 cells at once through the cells
+    // whose whole span is occupied, so no loop waits for a run's far end.
     auto alongRow = [&](Mask m, int r) {
-        for (;;) {
-            const auto grown = static_cast<Mask>((m | m << 1 | m >> 1) & occupied[r]);
-            if (grown == m)
-                return m;
-            m = grown;
+        const unsigned occ = occupied[r];
+        unsigned up = m & occ, down = up;
+        unsigned upThrough = occ, downThrough = occ;
+        for (int shift = 1; shift < 16; shift <<= 1) {
+            up |= (up << shift) & upThrough;
+            down |= (down >> shift) & downThrough;
+            upThrough &= upThrough << shift;
+            downThrough &= downThrough >> shift;
         }
+        return static_cast<Mask>((up | down) & occ);
     };
 
     Rows visited{}, held{};
@@ -146,14 +153,23 @@ BubbleMapModel<TBubble, TChain>::CalculateSuspendBubbles() const {
     auto flood = [&](int row, int col) {
         Rows part{};
         part[row] = alongRow(static_cast<Mask>(1u << col), row);
+        // A row grows from a neighbour only when that neighbour has changed
+        // since the row last grew from it: anything else gives the same row.
+        std::array<uint16_t, kGridRows> version{}, seenAbove{}, seenBelow{};
+        version[row] = 1;
         int lo = row, hi = row;
         for (bool changed = true; changed;) {
             changed = false;
             auto grow = [&](int r, int from) {
+                uint16_t& seen = from < r ? seenAbove[r] : seenBelow[r];
+                if (seen == version[from])
+                    return false;
+                seen = version[from];
                 const auto m = alongRow(static_cast<Mask>(part[r] | across(part[from], r)), r);
                 if (m == part[r])
                     return false;
                 part[r] = m;
+                ++version[r];
                 changed = true;
                 return true;
             };
@@ -188,9 +204,12 @@ BubbleMapModel<TBubble, TChain>::CalculateSuspendBubbles() const {
             flood(0, c);
     }
     for (int r = std::min(m_currentMaxRow, kGridRows - 1); r >= 0; --r) {
-        for (int c = 0; c < kGridColumns; ++c) {
-            if (!((occupied[r] & ~visited[r]) & (1u << c)))
-                continue;
+        // A flood marks later cells of the row visited: re-read each time.
+        for (int c = 0;; ++c) {
+            const auto open = static_cast<Mask>((occupied[r] & ~visited[r]) >> c << c);
+            if (open == 0)
+                break;
+            c = std::countr_zero(open);
             if (m_bubbles.AtIndex(r * kGridColumns + c)->GetBubbleType() ==
                 BubbleType::BUBBLE_CLOUD)
                 flood(r, c);
@@ -199,11 +218,14 @@ BubbleMapModel<TBubble, TChain>::CalculateSuspendBubbles() const {
 
     Rings result(1);
     for (int r = 0; r <= std::min(m_currentMaxRow + 1, kGridRows - 1); ++r) {
-        for (int c = 0; c < kGridColumns; ++c) {
-            const bool isHeld = c <= LastColumn(r) && (held[r] & (1u << c));
-            if (m_bubbles.AtIndex(r * kGridColumns + c) && !isHeld)
-                result[0].push_back({r, c});
-        }
+        // An odd row's column 11 is never occupied here; a bubble put there
+        // by hand is out of every walk but this one.
+        const int last = LastColumn(r);
+        for (auto m = static_cast<Mask>(occupied[r] & ~held[r]); m != 0;
+             m = static_cast<Mask>(m & (m - 1)))
+            result[0].push_back({r, std::countr_zero(m)});
+        if (last < kGridColumns - 1 && m_bubbles.AtIndex(r * kGridColumns + kGridColumns - 1))
+            result[0].push_back({r, kGridColumns - 1});
     }
     return result;
 }

@@ -352,6 +352,8 @@ private:
                 std::optional<CellPoint> landing);
     void FinishAfterHit(ge::Vector3 e, ge::Vector3 d, CellPoint hit, CellPoint landing, Path& path);
     void FinishHit(CellPoint cell, ge::Vector3 e, ge::Vector3 d, Path& path);
+    void GiveUp(ge::Vector3 e, Path& path);
+    std::optional<CellPoint> NearestFreeCell(ge::Vector2 target) const;
     void Recalculate(bool& mode);
     std::vector<CollideInfo> PathColliderPoints(int minRow, float touchWidth,
                                                 std::span<const ge::Vector3> path) const;
@@ -370,6 +372,8 @@ private:
     ge::Vector3 m_finalPosition;
     std::optional<Path> m_linePositions;
     int m_touchCount = 0;
+    // Where the latest reflection of the path under construction set off.
+    std::optional<ge::Vector2> m_reflectedAt;
     bool m_calculateFire = false;
     bool m_calculateTransparent = false;
     bool m_isCurrentBubbleFire = false;

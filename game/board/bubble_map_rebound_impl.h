@@ -132,8 +132,10 @@ bool BubbleMapModel<TBubble, TChain>::CheckReboundBubble(const BubblePtr& b, ge:
     }
     // A ray parallel to the line it should reflect off has no contact: the
     // path is given up, as after too many segments.
-    if (!contact)
+    if (!contact) {
+        GiveUp(e3, path);
         return true;
+    }
 
     const float w = GetLayout().containerWidth;
     const float right = w * 0.5f - W * 0.5f;
@@ -154,8 +156,20 @@ bool BubbleMapModel<TBubble, TChain>::CheckReboundBubble(const BubblePtr& b, ge:
     if (std::fabs(r.x) < 0.0001f)
         r.x = r.x < 0.0f ? -0.0001f : 0.0001f;
 
-    path.push_back(e3);
     const ge::Vector3 start = inside ? e3 : detail::Point3(*contact);
+    // Faces reach a whole cell beyond their mirror, so a gap beside two
+    // mirrors may lie on one's face and inside the other's. A segment that
+    // leaves a reflection and meets a mirror where it starts would only be
+    // turned again on the spot, back and forth: the shot is wedged and
+    // settles beside this mirror.
+    constexpr float kSamePoint = 0.01f;
+    if (m_reflectedAt && ge::Vector2::Distance(*m_reflectedAt, e) < kSamePoint &&
+        ge::Vector2::Distance(start, e) < kSamePoint) {
+        FinishHit(b->GetPoint(), e3, d3, path);
+        return true;
+    }
+    m_reflectedAt = start;
+    path.push_back(e3);
     OnTouchCaculate(false, start, start + detail::Point3(r), r.y / r.x, path);
     return true;
 }

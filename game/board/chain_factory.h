@@ -54,6 +54,9 @@ public:
     virtual ChainPtr GetChain() = 0;
     virtual void ReleaseChain(const ChainPtr& chain) = 0;
     virtual bool HasTemplate() const = 0;
+    // Pieces made, and those handed out.
+    virtual int CountAll() const = 0;
+    virtual int CountActive() const = 0;
 };
 
 template <class T>
@@ -115,6 +118,8 @@ public:
         Release(typed);
     }
     bool HasTemplate() const override { return m_source.get() != nullptr; }
+    int CountAll() const override { return m_pool.countAll(); }
+    int CountActive() const override { return m_pool.countActive(); }
 
     ge::GameObject* source() const { return m_source.get(); }
     const ObjectPool<std::shared_ptr<T>>& pool() const { return m_pool; }

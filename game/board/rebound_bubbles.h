@@ -14,15 +14,19 @@
 // score at the board's combo count.
 //
 // Face points are local positions in the bubble container, computed from
-// the node's current local position. Main thread only.
+// the node's current local position with the board's own face geometry, so
+// the aim and the bubble never disagree. Main thread only.
 
+#include "game/board/board_geometry.h"
 #include "game/board/bubble.h"
+#include "game/common/game_types.h"
 
 namespace RareDaros::Quillory::Game {
 
 class ReboundBubble : public Bubble {
 public:
     using Bubble::Init;
+    // Finds "Body" and turns it to the kind's direction.
     void Init(ge::Transform* transform) override;
     float collideWidth() const override { return Width * COLLIDE_WITH_PERCENT; }
     BubbleEventPtr OnDrop(BubbleMap& map) override;
@@ -30,57 +34,35 @@ public:
     BubbleEventPtr OnBurn(BubbleMap&) override { return nullptr; }
     BubbleEventPtr OnBomb(BubbleMap&) override { return nullptr; }
 
-    // The faces' end points: face 1 (1P1 to 1P2) and face 2 (2P1 to 2P2).
-    virtual ge::Vector3 ReboundLine1P1() const = 0;
-    virtual ge::Vector3 ReboundLine1P2() const = 0;
-    virtual ge::Vector3 ReboundLine2P1() const = 0;
-    virtual ge::Vector3 ReboundLine2P2() const = 0;
+    // The faces' end points: face 1 (1P1 to 1P2) and face 2 (2P1 to 2P2),
+    // the board's faces of the kind (GetReboundLines) at the node's position.
+    ge::Vector3 ReboundLine1P1() const { return FaceEnd(&ReboundLines::line1P1); }
+    ge::Vector3 ReboundLine1P2() const { return FaceEnd(&ReboundLines::line1P2); }
+    ge::Vector3 ReboundLine2P1() const { return FaceEnd(&ReboundLines::line2P1); }
+    ge::Vector3 ReboundLine2P2() const { return FaceEnd(&ReboundLines::line2P2); }
 
     ge::Transform* body() const { return m_body.get(); }
 
 protected:
-    ReboundBubble() = default;
+    ReboundBubble(int bubbleType, float bodyTurn);
     void OnLand(BubbleMap& map) override;
-    // P + W sqrt 2 x the unit vector (x, y).
-    ge::Vector3 FacePoint(float x, float y) const;
-    // Turns "Body" by `zDegrees`.
-    void TurnBody(float zDegrees);
 
 private:
+    ge::Vector3 FaceEnd(ge::Vector2 ReboundLines::*end) const;
+
     ge::Handle<ge::Transform> m_body;
+    float bodyTurn_;
 };
 
-class ReboundBubbleH final : public ReboundBubble {
+// A mirror kind: its code and the turn of its body, in degrees.
+template <int Code, int BodyTurn>
+class ReboundBubbleKind final : public ReboundBubble {
 public:
-    ReboundBubbleH();
-    using ReboundBubble::Init;
-    void Init(ge::Transform* transform) override;
-    ge::Vector3 ReboundLine1P1() const override;
-    ge::Vector3 ReboundLine1P2() const override;
-    ge::Vector3 ReboundLine2P1() const override;
-    ge::Vector3 ReboundLine2P2() const override;
+    ReboundBubbleKind() : ReboundBubble(Code, static_cast<float>(BodyTurn)) {}
 };
 
-class ReboundBubbleLU final : public ReboundBubble {
-public:
-    ReboundBubbleLU();
-    using ReboundBubble::Init;
-    void Init(ge::Transform* transform) override;
-    ge::Vector3 ReboundLine1P1() const override;
-    ge::Vector3 ReboundLine1P2() const override;
-    ge::Vector3 ReboundLine2P1() const override;
-    ge::Vector3 ReboundLine2P2() const override;
-};
-
-class ReboundBubbleRU final : public ReboundBubble {
-public:
-    ReboundBubbleRU();
-    using ReboundBubble::Init;
-    void Init(ge::Transform* transform) override;
-    ge::Vector3 ReboundLine1P1() const override;
-    ge::Vector3 ReboundLine1P2() const override;
-    ge::Vector3 ReboundLine2P1() const override;
-    ge::Vector3 ReboundLine2P2() const override;
-};
+using ReboundBubbleH = ReboundBubbleKind<BubbleType::BUBBLE_REBOUND_H, 0>;
+using ReboundBubbleLU = ReboundBubbleKind<BubbleType::BUBBLE_REBOUND_LU, 60>;
+using ReboundBubbleRU = ReboundBubbleKind<BubbleType::BUBBLE_REBOUND_RU, -60>;
 
 }  // namespace RareDaros::Quillory::Game

@@ -148,6 +148,59 @@ float BubbleEmitHandler::GetMoveDistance(const Bubble& emitBubble,
            PlanarDistance(pathPositions[index], emitBubble.localPosition());
 }
 
+std::optional<BubbleEmitHandler::Path> BubbleEmitHandler::BeginShot(
+    const std::shared_ptr<BubbleMap>& bubbleMap, const std::shared_ptr<Bubble>& emitBubble,
+    ge::Action<> handleDataCallback, ge::Action<> handleEndCallback, const char* what, bool fire) {
+    BeginTurn(std::move(handleDataCallback), std::move(handleEndCallback));
+    if (!bubbleMap || !emitBubble) {
+        EndRefusedShot(std::string(what) + " without board or bubble");
+        return std::nullopt;
+    }
+    if (fire) {
+        bubbleMap->OnCalcalateFireBubbleFinalPoint();
+        return UsablePath(*bubbleMap, *emitBubble, bubbleMap->GetFireMovePathPositions());
+    }
+    bubbleMap->OnCalcalateBubbleFinalPointWithTransparent();
+    return UsablePath(*bubbleMap, *emitBubble, bubbleMap->GetMovePathPositions());
+}
+
+std::optional<CellPoint> BubbleEmitHandler::JoinAtLanding(BubbleMap& map,
+                                                          const std::shared_ptr<Bubble>& shot,
+                                                          const Path& path,
+                                                          std::vector<CollideInfo>& collideInfos) {
+    const CellPoint p = map.GetFinalPoint();
+    if (!Grid<BubblePtr>::InStorage(p.x, p.y)) {
+        if (map.bubbleFactory)
+            map.bubbleFactory->ReleasePubbleEntity(shot->GetBubbleType(), shot->gameObject());
+        EndRefusedShot("the landing cell " + p.ToString() + " is off the board");
+        return std::nullopt;
+    }
+    collideInfos = BurnTransparentOnPath(map, p.x, path);
+    JoinBoard(map, shot, p);
+    return p;
+}
+
+bool BubbleEmitHandler::CollectEndOfTurn(BubbleMap& map, EventList& endEvents,
+                                         EventList& finalDropEvents, bool keepNulls) {
+    endEvents = CollectFireEndEvents(map, keepNulls);
+    const bool isOver = IsLevelOver(map);
+    if (isOver)
+        finalDropEvents = CollectFinalDropEvents(map);
+    return isOver;
+}
+
+ge::Routine BubbleEmitHandler::EndTurn(std::weak_ptr<BubbleMap> map, std::vector<EventList> lists,
+                                       bool isOver, bool fixedDistance) {
+    for (EventList& list : lists) {
+        if (!list.empty())
+            StartTurnRoutine(PlayBubbleEvents(std::move(list), nullptr, true));
+    }
+    co_await WaitForPendingTokens(map);
+    if (isOver)
+        co_await PlayEmitLeft(map, fixedDistance);
+    RunEndCallback();
+}
+
 BubbleEmitHandler::Path BubbleEmitHandler::UsablePath(const BubbleMap& map,
                                                       const Bubble& emitBubble, Path path) {
     if (path.size() >= 2)
@@ -282,19 +335,33 @@ ge::Routine BubbleEmitHandler::PlaySameColorBubbleEvents(
 BubbleEmitHandler::EventList BubbleEmitHandler::CollectFireEndEvents(BubbleMap& map,
                                                                      bool keepNulls) {
     EventList events;
-    if (keepNulls)
-        events.reserve(kGridRows * kGridColumns);
+    // With the nulls kept, the list holds one entry per occupied cell: the
+    // entries start empty and the walk fills in the events it gets.
+    size_t occupied = 0;
+    std::vector<std::pair<size_t, BubbleEventPtr>> placed;
     // Row by row, as the reactions expect; a reaction may fill a later cell
     // (a boss throws below), which the walk then reaches in turn.
     const BubbleMap::BubbleGrid& grid = map.bubbles();
     for (int index = 0; index < kGridRows * kGridColumns; ++index) {
-        if (!grid.AtIndex(index))
+        const BubblePtr& cell = grid.AtIndex(index);
+        if (!cell)
+            continue;
+        const size_t at = occupied++;
+        if (!cell->HasFireEnd())
             continue;
         // A copy: the reaction may replace the bubble in its cell.
-        BubblePtr b = grid.AtIndex(index);
-        BubbleEventPtr e = b->OnFireEnd(map);
-        if (e || keepNulls)
-            events.push_back(std::move(e));
+        BubblePtr b = cell;
+        if (BubbleEventPtr e = b->OnFireEnd(map)) {
+            if (keepNulls)
+                placed.emplace_back(at, std::move(e));
+            else
+                events.push_back(std::move(e));
+        }
+    }
+    if (keepNulls) {
+        events.resize(occupied);
+        for (auto& [at, e] : placed)
+            events[at] = std::move(e);
     }
     return events;
 }
@@ -315,29 +382,33 @@ bool BubbleEmitHandler::IsLevelOver(const BubbleMap& map) {
 
 BubbleEmitHandler::EventList BubbleEmitHandler::CollectFinalDropEvents(BubbleMap& map) {
     EventList events;
-    for (int r = 0; r < kGridRows; ++r) {
-        for (int c = 0; c < kGridColumns; ++c) {
-            BubblePtr b = map.bubbles().Get(r, c);
-            if (!b)
-                continue;
-            events.push_back(b->OnDrop(map));
-            if (ChainPtr chain = map.chains().Get(r, c))
-                events.push_back(chain->OnDrop(map));
-        }
+    for (int index = 0; index < kGridRows * kGridColumns; ++index) {
+        // Copies: the falls empty the cells.
+        BubblePtr b = map.bubbles().AtIndex(index);
+        if (!b)
+            continue;
+        events.push_back(b->OnDrop(map));
+        if (ChainPtr chain = map.chains().AtIndex(index))
+            events.push_back(chain->OnDrop(map));
     }
     return events;
 }
 
 std::vector<CollideInfo> BubbleEmitHandler::BurnTransparentOnPath(BubbleMap& map, int minRow,
                                                                   const Path& path) {
-    std::vector<CollideInfo> infos = map.GetTransparentPathColliderPoints(minRow, path);
-    std::stable_sort(infos.begin(), infos.end(), [](const CollideInfo& a, const CollideInfo& b) {
-        return a.distance < b.distance;
-    });
+    return BurnOnPath(map, map.GetTransparentPathColliderPoints(minRow, path), true);
+}
+
+std::vector<CollideInfo> BubbleEmitHandler::BurnOnPath(BubbleMap& map,
+                                                       std::vector<CollideInfo> touched,
+                                                       bool transparentOnly) {
+    std::stable_sort(
+        touched.begin(), touched.end(),
+        [](const CollideInfo& a, const CollideInfo& b) { return a.distance < b.distance; });
     std::vector<CollideInfo> burnt;
-    for (CollideInfo& info : infos) {
+    for (CollideInfo& info : touched) {
         BubblePtr b = map.bubbles().Get(info.point);
-        if (!b || b->GetBubbleType() != BubbleType::BUBBLE_TRANSPARENT)
+        if (!b || (transparentOnly && b->GetBubbleType() != BubbleType::BUBBLE_TRANSPARENT))
             continue;
         BubbleEventPtr e = b->OnBurn(map);
         if (!e)
@@ -389,7 +460,8 @@ BubbleEmitHandler::EventList BubbleEmitHandler::CollectDropEvents(BubbleMap& map
     EventList events;
     for (const auto& cells : map.CalculateSuspendBubbles()) {
         for (CellPoint cell : cells) {
-            BubblePtr b = map.bubbles().Get(cell);
+            // The search lists cells of the grid only.
+            BubblePtr b = map.bubbles().AtIndex(cell.x * kGridColumns + cell.y);
             if (!b)
                 continue;
             if (BubbleEventPtr e = b->OnDrop(map)) {

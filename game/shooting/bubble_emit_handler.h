@@ -29,6 +29,7 @@
 // skipped. Main thread only; one turn at a time per handler.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -165,6 +166,32 @@ protected:
     // The path of the shot from the board, made usable: fewer than two
     // points get the shot's position and the landing cell's centre.
     static Path UsablePath(const BubbleMap& map, const Bubble& emitBubble, Path path);
+    // The opening every Handle shares: keeps the callbacks, refuses a shot
+    // without board or bubble (`what` names the shot in the log), has the
+    // board recompute the path for the kind (the fire's through all but
+    // mirrors, the others' through see-through bubbles) and gives it back
+    // usable; none when the shot is refused.
+    std::optional<Path> BeginShot(const std::shared_ptr<BubbleMap>& bubbleMap,
+                                  const std::shared_ptr<Bubble>& emitBubble,
+                                  ge::Action<> handleDataCallback, ge::Action<> handleEndCallback,
+                                  const char* what, bool fire);
+    // The shot joins the board in its landing cell, after the transparent
+    // bubbles its path passes have burnt (into `collideInfos`). A cell off
+    // the grid refuses the shot and gives its node back to its pool: none.
+    std::optional<CellPoint> JoinAtLanding(BubbleMap& map, const std::shared_ptr<Bubble>& shot,
+                                           const Path& path,
+                                           std::vector<CollideInfo>& collideInfos);
+    // What every computation ends with: the end-of-turn reactions of every
+    // cell, the goal test and, when the goal is met, the final drop. True
+    // when it is met.
+    static bool CollectEndOfTurn(BubbleMap& map, EventList& endEvents, EventList& finalDropEvents,
+                                 bool keepNulls = false);
+    // The close every turn shares: the lists start playing in waves without
+    // being waited for, the board's pending tokens come back, the bonus
+    // shots fly when the goal is met (see PlayEmitLeft), then the end
+    // callback runs.
+    ge::Routine EndTurn(std::weak_ptr<BubbleMap> map, std::vector<EventList> lists, bool isOver,
+                        bool fixedDistance);
 
     // The flight with its path events: every frame while the shot moves,
     // the entries passed (walked from the last to the first) play; after the
@@ -185,6 +212,12 @@ protected:
     // their logic run, sorted by distance.
     static std::vector<CollideInfo> BurnTransparentOnPath(BubbleMap& map, int minRow,
                                                           const Path& path);
+    // Burns the bubbles of the cells a path touches, nearest first (all of
+    // them, or the transparent ones only): each event's logic runs at once
+    // and it is kept with its cell; empty cells and bubbles that resist
+    // are passed.
+    static std::vector<CollideInfo> BurnOnPath(BubbleMap& map, std::vector<CollideInfo> touched,
+                                               bool transparentOnly);
     // The combo banner (count - 1, when comboCount > 1) and the drop banner
     // (more than 4 falls).
     static void PlayBanners(BubbleMap& map, ge::Vector3 comboPosition, int dropCount);

@@ -32,11 +32,7 @@ ge::Action<> Once(ge::Action<> action) {
     };
 }
 
-namespace {
-
-// Runs an end callback without letting its failure stop the effect's own
-// clean-up.
-void RunCallback(const ge::Action<>& callback, const char* what) {
+void RunEffectCallback(const ge::Action<>& callback, const char* what) {
     if (!callback)
         return;
     try {
@@ -46,33 +42,29 @@ void RunCallback(const ge::Action<>& callback, const char* what) {
     }
 }
 
-void WarnMissing(const char* kind) {
-    ge::Log::Warning(std::string(kind) + ": the effect template is missing; it plays nothing");
-}
-
-// A copy of the template under the template's parent with its scale, hidden.
-ge::Transform* CopyTemplate(ge::Transform* source) {
+ge::Transform* CopyEffectTemplate(ge::Transform* source) {
     ge::GameObject* copy = ge::Instantiate(source->gameObject(), source->parent(), false);
     copy->SetActive(false);
     copy->transform()->SetLocalScale(source->localScale());
     return copy->transform();
 }
 
-// Puts a played copy away: hidden, back under the template's parent.
-void PutAway(Common::TfObject& effect, ge::Transform* source) {
+void PutEffectAway(Common::TfObject& effect, ge::Transform* source) {
     if (ge::GameObject* node = effect.gameObject()) {
         node->SetActive(false);
         node->transform()->SetParent(source ? source->parent() : nullptr, false);
     }
 }
 
-void Place(Common::TfObject& effect, ge::Transform* root, ge::Vector3 localPosition,
-           ge::Quaternion rotation) {
+void PlaceEffect(Common::TfObject& effect, ge::Transform* root, ge::Vector3 localPosition,
+                 ge::Quaternion rotation) {
     ge::Transform* node = effect.transform();
     node->SetParent(root, false);
     node->SetLocalPosition(localPosition);
     node->SetLocalRotation(SafeRotation(rotation));
 }
+
+namespace {
 
 // The longest clip that plays when the node is shown, by its root animator.
 float LongestClip(ge::GameObject& node) {
@@ -105,7 +97,7 @@ void BubbleEffectHandler::PlayEffect(ge::Transform*, ge::Vector3, ge::Quaternion
 
 void BubbleEffectHandler::PlayEffect(ge::Transform*, ge::Vector3, ge::Vector3,
                                      ge::Action<> endCallback) {
-    RunCallback(endCallback, "effect end");
+    RunEffectCallback(endCallback, "effect end");
 }
 
 // ---- AnimationEffectHandler
@@ -136,12 +128,12 @@ void AnimationEffectHandler::AnimationEffect::RaiseEnd() {
     watch_.Kill();
     watch_ = {};
     ge::Action<> end = std::exchange(endCallback_, nullptr);
-    RunCallback(end, "animation end");
+    RunEffectCallback(end, "animation end");
 }
 
 void AnimationEffectHandler::AnimationEffect::RaiseMid() {
     ge::Action<> mid = std::exchange(midCallback_, nullptr);
-    RunCallback(mid, "animation mid");
+    RunEffectCallback(mid, "animation mid");
 }
 
 void AnimationEffectHandler::AnimationEffect::StartWatch() {
@@ -153,22 +145,7 @@ void AnimationEffectHandler::AnimationEffect::StartWatch() {
 }
 
 AnimationEffectHandler::AnimationEffectHandler(ge::Transform* source, int initCount)
-    : source_(source), effectPool_([this] { return OnGetEffect(); }, nullptr) {
-    if (!source) {
-        WarnMissing("animation effect");
-        return;
-    }
-    source->gameObject()->SetActive(false);
-    effectPool_.Prewarm(initCount);
-}
-
-AnimationEffectHandler::~AnimationEffectHandler() {
-    *alive_ = false;
-}
-
-AnimationEffectHandler::EffectPtr AnimationEffectHandler::OnGetEffect() {
-    return Common::TfObject::Make<AnimationEffect>(CopyTemplate(source_.get()));
-}
+    : effects_(source, initCount, "animation effect") {}
 
 void AnimationEffectHandler::PlayEffect(ge::Transform* effectRoot, ge::Vector3 localPosition,
                                         ge::Quaternion rotation) {
@@ -182,22 +159,12 @@ void AnimationEffectHandler::PlayEffect(ge::Transform* effectRoot, ge::Vector3 l
 
 void AnimationEffectHandler::Play(ge::Transform* effectRoot, ge::Vector3 localPosition,
                                   ge::Quaternion rotation, ge::Action<> midCallback) {
-    if (!source_)
+    if (!effects_.HasTemplate())
         return;
-    EffectPtr effect = TakeAlive(effectPool_);
-    playing_.insert(effect);
-    std::weak_ptr<AnimationEffect> weak = effect;
-    effect->SetMidCallback(std::move(midCallback));
-    effect->SetEndCallback([this, alive = alive_, weak] {
-        auto self = weak.lock();
-        if (!*alive || !self)
-            return;
-        PutAway(*self, source_.get());
-        playing_.erase(self);
-        effectPool_.Release(self);
-    });
     // Placed before it is shown, so its first drawn frame is where it plays.
-    Place(*effect, effectRoot, localPosition, rotation);
+    auto [effect, giveBack] = effects_.Take(effectRoot, localPosition, rotation);
+    effect->SetMidCallback(std::move(midCallback));
+    effect->SetEndCallback(std::move(giveBack));
     effect->gameObject()->SetActive(true);
     effect->StartWatch();
 }
@@ -205,36 +172,23 @@ void AnimationEffectHandler::Play(ge::Transform* effectRoot, ge::Vector3 localPo
 // ---- SpineEffectHandler
 
 SpineEffectHandler::SpineEffectHandler(ge::Transform* source)
-    : AnimationEffectHandler(source),
-      source_(source),
-      effectPool_(
-          [this] { return Common::TfObject::Make<SpineEffect>(CopyTemplate(source_.get())); },
-          nullptr) {}
-
-SpineEffectHandler::~SpineEffectHandler() {
-    *alive_ = false;
-}
+    : AnimationEffectHandler(source), flights_(source, 0, nullptr) {}
 
 void SpineEffectHandler::PlayEffect(ge::Transform* effectRoot, ge::Vector3 formLocalPosition,
                                     ge::Vector3 toLocalPosition, ge::Action<> endCallback) {
-    if (!source_) {
-        RunCallback(endCallback, "flight end");
+    if (!flights_.HasTemplate()) {
+        RunEffectCallback(endCallback, "flight end");
         return;
     }
-    EffectPtr effect = TakeAlive(effectPool_);
+    auto [effect, giveBack] =
+        flights_.Take(effectRoot, formLocalPosition, ge::Quaternion::identity());
     ge::Transform* node = effect->transform();
-    node->SetParent(effectRoot, false);
-    node->SetLocalPosition(formLocalPosition);
-    node->SetLocalRotation(ge::Quaternion::identity());
     effect->gameObject()->SetActive(true);
 
     // Completion and a kill of the flight both end it, once.
-    ge::Action<> finish = Once([this, alive = alive_, effect, endCallback] {
-        if (*alive) {
-            PutAway(*effect, source_.get());
-            effectPool_.Release(effect);
-        }
-        RunCallback(endCallback, "flight end");
+    ge::Action<> finish = Once([giveBack = std::move(giveBack), endCallback] {
+        giveBack();
+        RunEffectCallback(endCallback, "flight end");
     });
     ge::Sequence flight = ge::Sequence::Create();
     flight.Insert(0.5f, ge::DOLocalMove(node, toLocalPosition, 0.5f));
@@ -285,42 +239,18 @@ void ParticleEffectHandler::ParticleEffect::Finish() {
     watch_.Kill();
     watch_ = {};
     ge::Action<> done = std::exchange(finished_, nullptr);
-    RunCallback(done, "particle end");
+    RunEffectCallback(done, "particle end");
 }
 
 ParticleEffectHandler::ParticleEffectHandler(ge::Transform* source, int initCount)
-    : source_(source),
-      effectPool_(
-          [this] { return Common::TfObject::Make<ParticleEffect>(CopyTemplate(source_.get())); },
-          nullptr) {
-    if (!source) {
-        WarnMissing("particle effect");
-        return;
-    }
-    source->gameObject()->SetActive(false);
-    effectPool_.Prewarm(initCount);
-}
-
-ParticleEffectHandler::~ParticleEffectHandler() {
-    *alive_ = false;
-}
+    : effects_(source, initCount, "particle effect") {}
 
 void ParticleEffectHandler::PlayEffect(ge::Transform* effectRoot, ge::Vector3 localPosition,
                                        ge::Quaternion rotation) {
-    if (!source_)
+    if (!effects_.HasTemplate())
         return;
-    EffectPtr effect = TakeAlive(effectPool_);
-    playing_.insert(effect);
-    Place(*effect, effectRoot, localPosition, rotation);
-    std::weak_ptr<ParticleEffect> weak = effect;
-    effect->Restart([this, alive = alive_, weak] {
-        auto self = weak.lock();
-        if (!*alive || !self)
-            return;
-        PutAway(*self, source_.get());
-        playing_.erase(self);
-        effectPool_.Release(self);
-    });
+    auto [effect, giveBack] = effects_.Take(effectRoot, localPosition, rotation);
+    effect->Restart(std::move(giveBack));
 }
 
 void ParticleEffectHandler::PlayEffect(ge::Transform* effectRoot, ge::Vector3 localPosition,
@@ -371,7 +301,7 @@ void ReboundBubbleEffectHandler::ReboundBubbleEffect::Play(ge::Action<> onComple
     wait_ = Watch(2.0f, [this, onComplete] {
         wait_ = {};
         Reset();
-        RunCallback(onComplete, "break end");
+        RunEffectCallback(onComplete, "break end");
     });
 }
 
@@ -387,41 +317,15 @@ void ReboundBubbleEffectHandler::ReboundBubbleEffect::Reset() {
 }
 
 ReboundBubbleEffectHandler::ReboundBubbleEffectHandler(ge::Transform* source, int initCount)
-    : source_(source),
-      effectPool_(
-          [this] {
-              return Common::TfObject::Make<ReboundBubbleEffect>(CopyTemplate(source_.get()));
-          },
-          nullptr) {
-    if (!source) {
-        WarnMissing("break effect");
-        return;
-    }
-    source->gameObject()->SetActive(false);
-    effectPool_.Prewarm(initCount);
-}
-
-ReboundBubbleEffectHandler::~ReboundBubbleEffectHandler() {
-    *alive_ = false;
-}
+    : effects_(source, initCount, "break effect") {}
 
 void ReboundBubbleEffectHandler::PlayEffect(ge::Transform* effectRoot, ge::Vector3 localPosition,
                                             ge::Quaternion rotation) {
-    if (!source_)
+    if (!effects_.HasTemplate())
         return;
-    EffectPtr effect = TakeAlive(effectPool_);
-    playing_.insert(effect);
-    Place(*effect, effectRoot, localPosition, rotation);
+    auto [effect, giveBack] = effects_.Take(effectRoot, localPosition, rotation);
     effect->gameObject()->SetActive(true);
-    std::weak_ptr<ReboundBubbleEffect> weak = effect;
-    effect->Play([this, alive = alive_, weak] {
-        auto self = weak.lock();
-        if (!*alive || !self)
-            return;
-        PutAway(*self, source_.get());
-        playing_.erase(self);
-        effectPool_.Release(self);
-    });
+    effect->Play(std::move(giveBack));
 }
 
 void ReboundBubbleEffectHandler::PlayEffect(ge::Transform* effectRoot, ge::Vector3 localPosition,

@@ -28,6 +28,8 @@
 #include "game/board/object_pool.h"
 #include "game/common/tf_object.h"
 #include "gameengine/core/delegate.h"
+#include "gameengine/core/game_object.h"
+#include "gameengine/core/log.h"
 #include "gameengine/core/math.h"
 #include "gameengine/tween/tween.h"
 
@@ -62,6 +64,71 @@ Ptr TakeAlive(ObjectPool<Ptr>& pool) {
         pool.SetCountAll(pool.countAll() - 1);
     }
 }
+
+// Logs a callback's failure instead of letting it stop an effect's own
+// clean-up.
+void RunEffectCallback(const ge::Action<>& callback, const char* what);
+// A hidden copy of the template under the template's parent, with its scale.
+ge::Transform* CopyEffectTemplate(ge::Transform* source);
+// A played copy put away: hidden, back under the template's parent.
+void PutEffectAway(Common::TfObject& effect, ge::Transform* source);
+// A copy put under `root` at the local position, turned by SafeRotation.
+void PlaceEffect(Common::TfObject& effect, ge::Transform* root, ge::Vector3 localPosition,
+                 ge::Quaternion rotation);
+
+// What every player keeps: the template (hidden), a pool of copies made as
+// T, the copies out of it owned until they end, and a way back that does
+// nothing once the player is gone.
+template <class T>
+class EffectPool {
+public:
+    using Ptr = std::shared_ptr<T>;
+
+    // A null source is logged as `kind`'s missing template (when named) and
+    // makes a pool that plays nothing.
+    EffectPool(ge::Transform* source, int initCount, const char* kind)
+        : source_(source),
+          pool_([this] { return Common::TfObject::Make<T>(CopyEffectTemplate(source_.get())); },
+                nullptr) {
+        if (!source) {
+            if (kind)
+                ge::Log::Warning(std::string(kind) +
+                                 ": the effect template is missing; it plays nothing");
+            return;
+        }
+        source->gameObject()->SetActive(false);
+        pool_.Prewarm(initCount);
+    }
+    ~EffectPool() { *alive_ = false; }
+    EffectPool(const EffectPool&) = delete;
+    EffectPool& operator=(const EffectPool&) = delete;
+
+    bool HasTemplate() const { return static_cast<bool>(source_); }
+    // A live copy placed under `root`, and the action that puts it away and
+    // back in the pool (once it has run, later runs do nothing).
+    std::pair<Ptr, ge::Action<>> Take(ge::Transform* root, ge::Vector3 localPosition,
+                                      ge::Quaternion rotation) {
+        Ptr effect = TakeAlive(pool_);
+        playing_.insert(effect);
+        PlaceEffect(*effect, root, localPosition, rotation);
+        std::weak_ptr<T> weak = effect;
+        ge::Action<> giveBack = [this, alive = alive_, weak] {
+            auto self = weak.lock();
+            if (!*alive || !self || !playing_.erase(self))
+                return;
+            PutEffectAway(*self, source_.get());
+            pool_.Release(self);
+        };
+        return {std::move(effect), std::move(giveBack)};
+    }
+    const ObjectPool<Ptr>& pool() const { return pool_; }
+
+private:
+    ge::Handle<ge::Transform> source_;
+    ObjectPool<Ptr> pool_;
+    std::unordered_set<Ptr> playing_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
 
 class BubbleEffectHandler {
 public:
@@ -107,7 +174,6 @@ public:
 
     // A null source gives a handler that plays nothing (logged once).
     explicit AnimationEffectHandler(ge::Transform* source, int initCount = 0);
-    ~AnimationEffectHandler() override;
 
     using BubbleEffectHandler::PlayEffect;
     void PlayEffect(ge::Transform* effectRoot, ge::Vector3 localPosition,
@@ -115,19 +181,13 @@ public:
     void PlayEffect(ge::Transform* effectRoot, ge::Vector3 localPosition, ge::Quaternion rotation,
                     ge::Action<> midCallback) override;
 
-    const ObjectPool<EffectPtr>& pool() const { return effectPool_; }
+    const ObjectPool<EffectPtr>& pool() const { return effects_.pool(); }
 
 private:
-    EffectPtr OnGetEffect();
-    EffectPtr TakeLive();
     void Play(ge::Transform* effectRoot, ge::Vector3 localPosition, ge::Quaternion rotation,
               ge::Action<> midCallback);
 
-    ge::Handle<ge::Transform> source_;
-    ObjectPool<EffectPtr> effectPool_;
-    // The copies out of the pool, owned here until they end.
-    std::unordered_set<EffectPtr> playing_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    EffectPool<AnimationEffect> effects_;
 };
 
 class SpineEffectHandler : public AnimationEffectHandler {
@@ -144,7 +204,6 @@ public:
     using EffectPtr = std::shared_ptr<SpineEffect>;
 
     explicit SpineEffectHandler(ge::Transform* source);
-    ~SpineEffectHandler() override;
 
     using AnimationEffectHandler::PlayEffect;
     // Shows the figure at `from`, waits 0.5 s, flies to `to` in 0.5 s, then
@@ -152,14 +211,10 @@ public:
     void PlayEffect(ge::Transform* effectRoot, ge::Vector3 formLocalPosition,
                     ge::Vector3 toLocalPosition, ge::Action<> endCallback) override;
 
-    const ObjectPool<EffectPtr>& flightPool() const { return effectPool_; }
+    const ObjectPool<EffectPtr>& flightPool() const { return flights_.pool(); }
 
 private:
-    ge::Handle<ge::Transform> source_;
-    ObjectPool<EffectPtr> effectPool_;
-    // The copies out of the pool, owned here until they end.
-    std::unordered_set<EffectPtr> playing_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    EffectPool<SpineEffect> flights_;
 };
 
 class ParticleEffectHandler : public BubbleEffectHandler {
@@ -185,7 +240,6 @@ public:
     using EffectPtr = std::shared_ptr<ParticleEffect>;
 
     explicit ParticleEffectHandler(ge::Transform* source, int initCount = 0);
-    ~ParticleEffectHandler() override;
 
     using BubbleEffectHandler::PlayEffect;
     void PlayEffect(ge::Transform* effectRoot, ge::Vector3 localPosition,
@@ -194,14 +248,10 @@ public:
     void PlayEffect(ge::Transform* effectRoot, ge::Vector3 localPosition, ge::Quaternion rotation,
                     ge::Action<> midCallback) override;
 
-    const ObjectPool<EffectPtr>& pool() const { return effectPool_; }
+    const ObjectPool<EffectPtr>& pool() const { return effects_.pool(); }
 
 private:
-    ge::Handle<ge::Transform> source_;
-    ObjectPool<EffectPtr> effectPool_;
-    // The copies out of the pool, owned here until they end.
-    std::unordered_set<EffectPtr> playing_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    EffectPool<ParticleEffect> effects_;
 };
 
 class ReboundBubbleEffectHandler : public BubbleEffectHandler {
@@ -227,7 +277,6 @@ public:
     using EffectPtr = std::shared_ptr<ReboundBubbleEffect>;
 
     explicit ReboundBubbleEffectHandler(ge::Transform* source, int initCount = 0);
-    ~ReboundBubbleEffectHandler() override;
 
     using BubbleEffectHandler::PlayEffect;
     void PlayEffect(ge::Transform* effectRoot, ge::Vector3 localPosition,
@@ -236,14 +285,10 @@ public:
     void PlayEffect(ge::Transform* effectRoot, ge::Vector3 localPosition, ge::Quaternion rotation,
                     ge::Action<> midCallback) override;
 
-    const ObjectPool<EffectPtr>& pool() const { return effectPool_; }
+    const ObjectPool<EffectPtr>& pool() const { return effects_.pool(); }
 
 private:
-    ge::Handle<ge::Transform> source_;
-    ObjectPool<EffectPtr> effectPool_;
-    // The copies out of the pool, owned here until they end.
-    std::unordered_set<EffectPtr> playing_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    EffectPool<ReboundBubbleEffect> effects_;
 };
 
 }  // namespace RareDaros::Quillory::Game

@@ -15,16 +15,6 @@ namespace RareDaros::Quillory::Game {
 
 namespace {
 
-void RunCallback(const ge::Action<>& callback, const char* what) {
-    if (!callback)
-        return;
-    try {
-        callback();
-    } catch (const std::exception& e) {
-        ge::Log::Error(std::string(what) + " callback failed: " + e.what());
-    }
-}
-
 // A sound must never keep an effect from playing or its node from its pool.
 void PlaySound(const char* name) {
     try {
@@ -164,7 +154,7 @@ void StarEffectHandler::PlayEffect(ge::Vector3 from, ge::Vector3 to, ge::Action<
     }
 
     if (!starSource_) {
-        RunCallback(endCallback, "star end");
+        RunEffectCallback(endCallback, "star end");
         return;
     }
     std::shared_ptr<Star> star = TakeAlive(starPool_);
@@ -190,7 +180,7 @@ void StarEffectHandler::PlayEffect(ge::Vector3 from, ge::Vector3 to, ge::Action<
                 star->gameObject()->SetActive(false);
             starPool_.Release(star);
         }
-        RunCallback(endCallback, "star end");
+        RunEffectCallback(endCallback, "star end");
     });
     s.OnComplete([finish] { finish(); }).OnKill([finish] { finish(); });
 }
@@ -219,7 +209,7 @@ AddOrDelEffectHandler::~AddOrDelEffectHandler() {
 
 void AddOrDelEffectHandler::PlayEffect(ge::Vector3 from, ge::Vector3 to, ge::Action<> endCallback) {
     if (!addOrDelSource_) {
-        RunCallback(endCallback, "token end");
+        RunEffectCallback(endCallback, "token end");
         return;
     }
     ge::Handle<ge::Transform> token;
@@ -241,7 +231,7 @@ void AddOrDelEffectHandler::PlayEffect(ge::Vector3 from, ge::Vector3 to, ge::Act
             addOrDelPool_.Release(token);
             token->gameObject()->SetActive(false);
         }
-        RunCallback(endCallback, "token end");
+        RunEffectCallback(endCallback, "token end");
     });
     s.OnComplete([finish] { finish(); }).OnKill([finish] { finish(); });
 }

@@ -8,12 +8,9 @@ void LightningBubbleEmitHandler::Handle(const std::shared_ptr<BubbleMap>& bubble
                                         const std::shared_ptr<Bubble>& emitBubble,
                                         ge::Action<> handleDataCallback,
                                         ge::Action<> handleCallback) {
-    BeginTurn(std::move(handleDataCallback), std::move(handleCallback));
-    if (!bubbleMap || !emitBubble)
-        return EndRefusedShot("a lightning shot without board or bubble");
-    bubbleMap->OnCalcalateBubbleFinalPointWithTransparent();
-    Path path = UsablePath(*bubbleMap, *emitBubble, bubbleMap->GetMovePathPositions());
-    StartTurnRoutine(OnBeginHandle(std::move(path), bubbleMap, emitBubble));
+    if (auto path = BeginShot(bubbleMap, emitBubble, std::move(handleDataCallback),
+                              std::move(handleCallback), "a lightning shot", false))
+        StartTurnRoutine(OnBeginHandle(std::move(*path), bubbleMap, emitBubble));
 }
 
 ge::Routine LightningBubbleEmitHandler::OnBeginHandle(Path pathPositions,
@@ -26,15 +23,13 @@ ge::Routine LightningBubbleEmitHandler::OnBeginHandle(Path pathPositions,
     {
         std::shared_ptr<BubbleMap> lockedMap = weakMap.lock();
         BubbleMap& map = *lockedMap;
-        const CellPoint p = map.GetFinalPoint();
-        if (!Grid<BubblePtr>::InStorage(p.x, p.y)) {
-            EndRefusedShot("the landing cell " + p.ToString() + " is off the board");
+        const std::optional<CellPoint> landing =
+            JoinAtLanding(map, emitBubble, pathPositions, collideInfos);
+        if (!landing)
             co_return;
-        }
+        const CellPoint p = *landing;
         shotPosition =
             emitBubble->transform() ? emitBubble->transform()->position() : ge::Vector3::zero();
-        collideInfos = BurnTransparentOnPath(map, p.x, pathPositions);
-        JoinBoard(map, emitBubble, p);
         bool combo = false;
         if (BubbleEventPtr e = emitBubble->OnCollide(map)) {
             lightingEvents.push_back(e);
@@ -49,10 +44,7 @@ ge::Routine LightningBubbleEmitHandler::OnBeginHandle(Path pathPositions,
             PlaySound("nullXiaochu");
             shakeEvents = CollectShakeEvents(map, emitBubble, p, 0);
         }
-        endEvents = CollectFireEndEvents(map);
-        isOver = IsLevelOver(map);
-        if (isOver)
-            finalDropEvents = CollectFinalDropEvents(map);
+        isOver = CollectEndOfTurn(map, endEvents, finalDropEvents);
         RunDataCallback(false);
         DoMove(emitBubble, pathPositions);
     }
@@ -78,14 +70,9 @@ ge::Routine LightningBubbleEmitHandler::OnBeginHandle(Path pathPositions,
     co_await ge::WaitUntil{[collideOverFlag] { return collideOverFlag->isEnd; }};
     if (!dropEvents.empty())
         co_await ge::WaitUntil{[dropEndFlag] { return dropEndFlag->isEnd; }};
-    for (EventList* list : {&shakeEvents, &endEvents, &finalDropEvents}) {
-        if (!list->empty())
-            StartTurnRoutine(PlayBubbleEvents(*list, nullptr, true));
-    }
-    co_await WaitForPendingTokens(weakMap);
-    if (isOver)
-        co_await PlayEmitLeft(weakMap, true);
-    RunEndCallback();
+    co_await EndTurn(weakMap,
+                     {std::move(shakeEvents), std::move(endEvents), std::move(finalDropEvents)},
+                     isOver, true);
     co_await ge::NextFrame{};
 }
 

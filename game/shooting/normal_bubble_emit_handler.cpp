@@ -17,12 +17,9 @@ bool CountsForCombo(int bubbleType) {
 void NormalBubbleEmitHandler::Handle(const std::shared_ptr<BubbleMap>& bubbleMap,
                                      const std::shared_ptr<Bubble>& emitBubble,
                                      ge::Action<> handleDataCallback, ge::Action<> handleCallback) {
-    BeginTurn(std::move(handleDataCallback), std::move(handleCallback));
-    if (!bubbleMap || !emitBubble)
-        return EndRefusedShot("a colour shot without board or bubble");
-    bubbleMap->OnCalcalateBubbleFinalPointWithTransparent();
-    Path path = UsablePath(*bubbleMap, *emitBubble, bubbleMap->GetMovePathPositions());
-    StartTurnRoutine(OnBeginHandle(std::move(path), bubbleMap, emitBubble));
+    if (auto path = BeginShot(bubbleMap, emitBubble, std::move(handleDataCallback),
+                              std::move(handleCallback), "a colour shot", false))
+        StartTurnRoutine(OnBeginHandle(std::move(*path), bubbleMap, emitBubble));
 }
 
 ge::Routine NormalBubbleEmitHandler::OnBeginHandle(Path pathPositions,
@@ -37,19 +34,12 @@ ge::Routine NormalBubbleEmitHandler::OnBeginHandle(Path pathPositions,
     {
         std::shared_ptr<BubbleMap> lockedMap = weakMap.lock();
         BubbleMap& map = *lockedMap;
-        const CellPoint p = map.GetFinalPoint();
-        if (!Grid<BubblePtr>::InStorage(p.x, p.y)) {
-            if (map.bubbleFactory)
-                map.bubbleFactory->ReleasePubbleEntity(emitBubble->GetBubbleType(),
-                                                       emitBubble->gameObject());
-            EndRefusedShot("the landing cell " + p.ToString() + " is off the board");
+        // 1-2. Transparent bubbles on the path burst; the shot joins the board.
+        const std::optional<CellPoint> landing =
+            JoinAtLanding(map, emitBubble, pathPositions, collideInfos);
+        if (!landing)
             co_return;
-        }
-        // 1. Transparent bubbles burst as the shot passes them.
-        collideInfos = BurnTransparentOnPath(map, p.x, pathPositions);
-        // 2. The shot joins the board.
-        emitBubble->SetPoint(p);
-        map.bubbles()[p] = emitBubble;
+        const CellPoint p = *landing;
         bool combo = false;
         // 3. Its group bursts when it has three or more members.
         const EqualGroup group = map.GetEqualBubblePointsWithLength(p);
@@ -98,17 +88,7 @@ ge::Routine NormalBubbleEmitHandler::OnBeginHandle(Path pathPositions,
             }
         }
         // 6. Loose bubbles fall.
-        for (const auto& cells : map.CalculateSuspendBubbles()) {
-            for (CellPoint cell : cells) {
-                BubblePtr b = map.bubbles().Get(cell);
-                if (!b)
-                    continue;
-                if (BubbleEventPtr e = b->OnDrop(map)) {
-                    e->ExcuteNext();
-                    dropEvents.push_back(std::move(e));
-                }
-            }
-        }
+        dropEvents = CollectDropEvents(map);
         // 7. The group's bordering bubbles, once per member they touch.
         if (group.count > 2) {
             for (CellPoint member : group.equalBubblePoints) {
@@ -124,25 +104,10 @@ ge::Routine NormalBubbleEmitHandler::OnBeginHandle(Path pathPositions,
         // 8. Combo.
         map.comboCount = combo ? map.comboCount + 1 : 0;
         // 9. A shot that stays shakes itself and three rings around it.
-        if (IsOnBoard(map, emitBubble)) {
-            if (BubbleEventPtr e = emitBubble->OnShake(map, emitBubble, 1))
-                shakeEvents.push_back(std::move(e));
-            const auto rings = map.GetSurroundPointsWithLength(p, 3);
-            for (size_t k = 0; k < rings.size(); ++k) {
-                for (CellPoint cell : rings[k]) {
-                    BubblePtr b = map.bubbles().Get(cell);
-                    if (!b)
-                        continue;
-                    if (BubbleEventPtr e = b->OnShake(map, emitBubble, static_cast<int>(k) + 2))
-                        shakeEvents.push_back(std::move(e));
-                }
-            }
-        }
+        if (IsOnBoard(map, emitBubble))
+            shakeEvents = CollectShakeEvents(map, emitBubble, p, 1);
         // 10-12. End of turn, goal, final drop.
-        endEvents = CollectFireEndEvents(map);
-        isOver = IsLevelOver(map);
-        if (isOver)
-            finalDropEvents = CollectFinalDropEvents(map);
+        isOver = CollectEndOfTurn(map, endEvents, finalDropEvents);
         // 13. The level prepares the next shot one bus update later; the shot flies.
         shotPosition =
             emitBubble->transform() ? emitBubble->transform()->position() : ge::Vector3::zero();
@@ -191,17 +156,8 @@ ge::Routine NormalBubbleEmitHandler::OnBeginHandle(Path pathPositions,
         co_await ge::WaitUntil{[collideOverFlag] { return collideOverFlag->isEnd; }};
     if (!dropEvents.empty())
         co_await ge::WaitUntil{[dropEndFlag] { return dropEndFlag->isEnd; }};
-    // P7.
-    if (!endEvents.empty())
-        StartTurnRoutine(PlayBubbleEvents(endEvents, nullptr, true));
-    if (!finalDropEvents.empty())
-        StartTurnRoutine(PlayBubbleEvents(finalDropEvents, nullptr, true));
-    co_await WaitForPendingTokens(weakMap);
-    // P8. Bonus shots.
-    if (isOver)
-        co_await PlayEmitLeft(weakMap, false);
-    // P9.
-    RunEndCallback();
+    // P7-P9: end of turn and final drop, pending tokens, bonus shots, end.
+    co_await EndTurn(weakMap, {std::move(endEvents), std::move(finalDropEvents)}, isOver, false);
     co_await ge::NextFrame{};
 }
 

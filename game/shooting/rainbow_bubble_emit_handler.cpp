@@ -10,12 +10,9 @@ void RainbowBubbleEmitHandler::Handle(const std::shared_ptr<BubbleMap>& bubbleMa
                                       const std::shared_ptr<Bubble>& emitBubble,
                                       ge::Action<> handleDataCallback,
                                       ge::Action<> handleEndCallback) {
-    BeginTurn(std::move(handleDataCallback), std::move(handleEndCallback));
-    if (!bubbleMap || !emitBubble)
-        return EndRefusedShot("a rainbow shot without board or bubble");
-    bubbleMap->OnCalcalateBubbleFinalPointWithTransparent();
-    Path path = UsablePath(*bubbleMap, *emitBubble, bubbleMap->GetMovePathPositions());
-    StartTurnRoutine(OnBeginHandle(std::move(path), bubbleMap, emitBubble));
+    if (auto path = BeginShot(bubbleMap, emitBubble, std::move(handleDataCallback),
+                              std::move(handleEndCallback), "a rainbow shot", false))
+        StartTurnRoutine(OnBeginHandle(std::move(*path), bubbleMap, emitBubble));
 }
 
 ge::Routine RainbowBubbleEmitHandler::OnBeginHandle(Path pathPositions,
@@ -32,15 +29,13 @@ ge::Routine RainbowBubbleEmitHandler::OnBeginHandle(Path pathPositions,
     {
         std::shared_ptr<BubbleMap> lockedMap = weakMap.lock();
         BubbleMap& map = *lockedMap;
-        const CellPoint p = map.GetFinalPoint();
-        if (!Grid<BubblePtr>::InStorage(p.x, p.y)) {
-            EndRefusedShot("the landing cell " + p.ToString() + " is off the board");
+        const std::optional<CellPoint> landing =
+            JoinAtLanding(map, emitBubble, pathPositions, collideInfos);
+        if (!landing)
             co_return;
-        }
+        const CellPoint p = *landing;
         shotPosition =
             emitBubble->transform() ? emitBubble->transform()->position() : ge::Vector3::zero();
-        collideInfos = BurnTransparentOnPath(map, p.x, pathPositions);
-        JoinBoard(map, emitBubble, p);
         // The rainbow leaves its cell at once.
         sameColorEvent = emitBubble->OnSameColor(map);
         // All five groups are taken before any bursts.
@@ -86,10 +81,7 @@ ge::Routine RainbowBubbleEmitHandler::OnBeginHandle(Path pathPositions,
             PlaySound("nullXiaochu");
             shakeEvents = CollectShakeEvents(map, emitBubble, p, 0);
         }
-        endEvents = CollectFireEndEvents(map);
-        isOver = IsLevelOver(map);
-        if (isOver)
-            finalDropEvents = CollectFinalDropEvents(map);
+        isOver = CollectEndOfTurn(map, endEvents, finalDropEvents);
         RunDataCallback(false);
         DoMove(emitBubble, pathPositions);
     }
@@ -126,14 +118,9 @@ ge::Routine RainbowBubbleEmitHandler::OnBeginHandle(Path pathPositions,
     co_await ge::WaitUntil{[collideOverFlag] { return collideOverFlag->isEnd; }};
     if (!dropEvents.empty())
         co_await ge::WaitUntil{[dropEndFlag] { return dropEndFlag->isEnd; }};
-    for (EventList* list : {&shakeEvents, &endEvents, &finalDropEvents}) {
-        if (!list->empty())
-            StartTurnRoutine(PlayBubbleEvents(*list, nullptr, true));
-    }
-    co_await WaitForPendingTokens(weakMap);
-    if (isOver)
-        co_await PlayEmitLeft(weakMap, false);
-    RunEndCallback();
+    co_await EndTurn(weakMap,
+                     {std::move(shakeEvents), std::move(endEvents), std::move(finalDropEvents)},
+                     isOver, false);
     co_await ge::NextFrame{};
 }
 

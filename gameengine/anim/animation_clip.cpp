@@ -1,4 +1,5 @@
 #include "gameengine/anim/animation_clip.h"
+#include "gameengine/anim/anim_reader.h"
 #include "gameengine/core/file_io.h"
 
 #include <algorithm>
@@ -16,68 +17,23 @@
 namespace ge {
 
 // Reads clip and controller documents; every error names the file and line.
-struct ClipReader {
-    std::string_view text;
-    const std::string& source;
+struct ClipReader : AnimReader {
+    using AnimReader::AnimReader;
 
-    int LineOf(const pugi::xml_node& n) const {
-        return LineAndColumn(text, static_cast<size_t>(std::max<ptrdiff_t>(0, n.offset_debug())))
-            .first;
-    }
-    [[noreturn]] void Fail(const pugi::xml_node& n, const std::string& what) const {
-        throw ContentException(source + ":" + std::to_string(LineOf(n)) + ": " + what);
-    }
-    float Number(const pugi::xml_node& n, const char* attr, float fallback,
-                 bool required = false) const {
-        auto a = n.attribute(attr);
-        if (!a) {
-            if (required)
-                Fail(n, std::string("<") + n.name() + "> needs " + attr);
-            return fallback;
-        }
-        double v;
-        if (!detail::ParseFloat(a.value(), v))
-            Fail(n, std::string(attr) + " is not a number: '" + a.value() + "'");
-        return static_cast<float>(v);
-    }
-    bool Flag(const pugi::xml_node& n, const char* attr, bool fallback) const {
-        auto a = n.attribute(attr);
-        if (!a)
-            return fallback;
-        bool v;
-        if (!detail::ParseBool(a.value(), v))
-            Fail(n, std::string(attr) + " is not true or false: '" + a.value() + "'");
-        return v;
-    }
-
-    static bool PropertyFromName(std::string_view s, ClipProperty& out) {
-        static constexpr std::pair<std::string_view, ClipProperty> kNames[] = {
-            {"position", ClipProperty::LocalPosition},
-            {"anchoredPosition", ClipProperty::AnchoredPosition},
-            {"rotation", ClipProperty::LocalRotation},
-            {"scale", ClipProperty::LocalScale},
-            {"alpha", ClipProperty::Alpha},
-            {"sprite", ClipProperty::Sprite},
-            {"active", ClipProperty::Active},
-        };
-        for (auto& [name, p] : kNames) {
-            if (name == s) {
-                out = p;
-                return true;
-            }
-        }
-        return false;
-    }
+    static constexpr std::pair<std::string_view, ClipProperty> kProperties[] = {
+        {"position", ClipProperty::LocalPosition},
+        {"anchoredPosition", ClipProperty::AnchoredPosition},
+        {"rotation", ClipProperty::LocalRotation},
+        {"scale", ClipProperty::LocalScale},
+        {"alpha", ClipProperty::Alpha},
+        {"sprite", ClipProperty::Sprite},
+        {"active", ClipProperty::Active},
+    };
 
     Keyframe Key(const pugi::xml_node& k, ClipProperty prop) const {
         Keyframe key;
-        key.time = Number(k, "time", 0, true);
-        if (key.time < 0)
-            Fail(k, "key time is negative");
-        auto v = k.attribute("value");
-        if (!v)
-            Fail(k, "<key> needs value");
-        std::string_view s = v.value();
+        key.time = KeyTime(k);
+        const std::string_view s = KeyValue(k);
         float f[3] = {0, 0, 0};
         int count = 0;
         switch (prop) {
@@ -123,9 +79,8 @@ struct ClipReader {
             if (tag == "track") {
                 ClipTrack track;
                 track.path = child.attribute("path").as_string("");
-                std::string prop = child.attribute("property").as_string("");
-                if (!PropertyFromName(prop, track.property))
-                    Fail(child, "unknown track property '" + prop + "'");
+                const std::string prop = child.attribute("property").as_string("");
+                track.property = Property(child, kProperties);
                 std::string interp = child.attribute("interpolation").as_string("");
                 bool stepped = track.property == ClipProperty::Sprite ||
                                track.property == ClipProperty::Active;
@@ -147,31 +102,18 @@ struct ClipReader {
                 }
                 if (track.keys.empty())
                     Fail(child, "a track needs at least one <key>");
-                std::stable_sort(
-                    track.keys.begin(), track.keys.end(),
-                    [](const Keyframe& a, const Keyframe& b) { return a.time < b.time; });
+                SortByTime(track.keys);
                 last = std::max(last, track.keys.back().time);
                 clip->tracks_.push_back(std::move(track));
             } else if (tag == "event") {
-                AnimationEvent e;
-                e.time = Number(child, "time", 0, true);
-                e.name = child.attribute("name").as_string("");
-                if (e.name.empty())
-                    Fail(child, "<event> needs a name");
-                if (e.time < 0)
-                    Fail(child, "event time is negative");
-                e.stringParameter = child.attribute("string").as_string("");
-                e.floatParameter = Number(child, "float", 0);
-                e.intParameter = child.attribute("int").as_int(0);
+                AnimationEvent e = Event(child);
                 last = std::max(last, e.time);
                 clip->events_.push_back(std::move(e));
             } else {
                 Fail(child, "unexpected <" + std::string(tag) + "> in <clip>");
             }
         }
-        std::stable_sort(
-            clip->events_.begin(), clip->events_.end(),
-            [](const AnimationEvent& a, const AnimationEvent& b) { return a.time < b.time; });
+        SortByTime(clip->events_);
         clip->length_ = explicitLength ? length : last;
         if (explicitLength) {
             for (auto& e : clip->events_) {
@@ -190,49 +132,19 @@ std::string BaseName(std::string_view path) {
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
-// The file name travels with the text so errors can name it.
-struct ReadFile {
-    std::string file;
-    std::string text;
-};
-
-std::any ReadClipFile(const std::filesystem::path& file) {
-    return ReadFile{file.string(), ReadFileLimited(file, 16u << 20)};
-}
-
-const bool loadersRegistered = [] {
-    ResourceLoader clips;
-    clips.extensions = {".anim.xml"};
-    clips.read = ReadClipFile;
-    clips.make = [](std::any&& data, const std::string& path) -> std::shared_ptr<void> {
-        auto f = std::any_cast<ReadFile&&>(std::move(data));
-        try {
+const bool loadersRegistered =
+    RegisterAnimLoader<AnimationClip>(
+        ".anim.xml",
+        [](std::string_view text, const std::string& file, const std::string& path) {
             pugi::xml_document doc;
-            auto root = ParseXml(doc, f.text, f.file, "clip");
-            ClipReader r{f.text, f.file};
+            auto root = ParseXml(doc, text, file, "clip");
+            ClipReader r{text, file};
             return r.Clip(root, BaseName(path));
-        } catch (const ContentException& e) {
-            Log::Error(e.what());
-            return nullptr;
-        }
-    };
-    Resources::RegisterLoader<AnimationClip>(std::move(clips));
-
-    ResourceLoader controllers;
-    controllers.extensions = {".controller.xml"};
-    controllers.read = ReadClipFile;
-    controllers.make = [](std::any&& data, const std::string&) -> std::shared_ptr<void> {
-        auto f = std::any_cast<ReadFile&&>(std::move(data));
-        try {
-            return AnimatorController::Parse(f.text, f.file);
-        } catch (const ContentException& e) {
-            Log::Error(e.what());
-            return nullptr;
-        }
-    };
-    Resources::RegisterLoader<AnimatorController>(std::move(controllers));
-    return true;
-}();
+        }) &&
+    RegisterAnimLoader<AnimatorController>(
+        ".controller.xml", [](std::string_view text, const std::string& file, const std::string&) {
+            return AnimatorController::Parse(text, file);
+        });
 
 }  // namespace
 
@@ -247,8 +159,7 @@ std::shared_ptr<AnimationClip> AnimationClip::Parse(std::string_view xml,
 void AnimationClip::AddTrack(ClipTrack track) {
     if (track.keys.empty())
         throw ArgumentException("a clip track needs at least one key");
-    std::stable_sort(track.keys.begin(), track.keys.end(),
-                     [](const Keyframe& a, const Keyframe& b) { return a.time < b.time; });
+    AnimReader::SortByTime(track.keys);
     tracks_.push_back(std::move(track));
 }
 

@@ -1,4 +1,5 @@
 #include "gameengine/anim/skeleton_data.h"
+#include "gameengine/anim/anim_reader.h"
 
 #include <SDL.h>
 
@@ -25,52 +26,24 @@ constexpr int kMaxTextureSide = 4096;
 // neighbours.
 constexpr int kGutter = 1;
 
-bool PropertyFromName(std::string_view s, SkeletonProperty& out) {
-    static constexpr std::pair<std::string_view, SkeletonProperty> kNames[] = {
-        {"position", SkeletonProperty::Position},
-        {"rotation", SkeletonProperty::Rotation},
-        {"scale", SkeletonProperty::Scale},
-        {"alpha", SkeletonProperty::Alpha},
-    };
-    for (auto& [name, p] : kNames) {
-        if (name == s) {
-            out = p;
-            return true;
-        }
-    }
-    return false;
-}
+constexpr std::pair<std::string_view, SkeletonProperty> kProperties[] = {
+    {"position", SkeletonProperty::Position},
+    {"rotation", SkeletonProperty::Rotation},
+    {"scale", SkeletonProperty::Scale},
+    {"alpha", SkeletonProperty::Alpha},
+};
 
 }  // namespace
 
 // Reads skeleton documents; every error names the file and line.
-struct SkeletonReader {
-    std::string_view text;
+struct SkeletonReader : AnimReader {
+    SkeletonReader(std::string_view text, SkeletonData& data)
+        : AnimReader(text, data.source_), data(data) {}
+
     SkeletonData& data;
     // Sprites as loaded, by region.
     std::vector<std::shared_ptr<Sprite>> sprites;
 
-    int LineOf(const pugi::xml_node& n) const {
-        auto offset = static_cast<size_t>(std::max<ptrdiff_t>(0, n.offset_debug()));
-        offset = std::min(offset, text.size());
-        return 1 + static_cast<int>(std::count(text.begin(), text.begin() + offset, '\n'));
-    }
-    [[noreturn]] void Fail(const pugi::xml_node& n, const std::string& what) const {
-        throw ContentException(data.source_ + ":" + std::to_string(LineOf(n)) + ": " + what);
-    }
-    float Number(const pugi::xml_node& n, const char* attr, float fallback,
-                 bool required = false) const {
-        auto a = n.attribute(attr);
-        if (!a) {
-            if (required)
-                Fail(n, std::string("<") + n.name() + "> needs " + attr);
-            return fallback;
-        }
-        double v;
-        if (!detail::ParseFloat(a.value(), v) || !std::isfinite(v))
-            Fail(n, std::string(attr) + " is not a number: '" + a.value() + "'");
-        return static_cast<float>(v);
-    }
     Vector2 Pair(const pugi::xml_node& n, const char* attr, Vector2 fallback) const {
         auto a = n.attribute(attr);
         if (!a)
@@ -140,19 +113,15 @@ struct SkeletonReader {
 
     SkeletonKey Key(const pugi::xml_node& k, SkeletonProperty property) const {
         SkeletonKey key;
-        key.time = Number(k, "time", 0, true);
-        if (key.time < 0)
-            Fail(k, "key time is negative");
-        auto v = k.attribute("value");
-        if (!v)
-            Fail(k, "<key> needs value");
+        key.time = KeyTime(k);
+        const std::string value(KeyValue(k));
         float f[2] = {0, 0};
         int count = 0;
         const bool pair =
             property == SkeletonProperty::Position || property == SkeletonProperty::Scale;
-        if (!detail::ParseFloats(v.value(), f, pair ? 2 : 1, pair ? 2 : 1, count))
-            Fail(k, std::string("value is not ") + (pair ? "'x y'" : "a number") + ": '" +
-                        v.value() + "'");
+        if (!detail::ParseFloats(value, f, pair ? 2 : 1, pair ? 2 : 1, count))
+            Fail(k, std::string("value is not ") + (pair ? "'x y'" : "a number") + ": '" + value +
+                        "'");
         key.value = {f[0], f[1]};
         return key;
     }
@@ -200,41 +169,26 @@ struct SkeletonReader {
             } else if (tag == "track") {
                 SkeletonTrack track;
                 track.part = Part(child, "part");
-                std::string prop = child.attribute("property").as_string("");
-                if (!PropertyFromName(prop, track.property))
-                    Fail(child, "unknown track property '" + prop + "'");
+                track.property = Property(child, kProperties);
                 OnlyElements(child, "key");
                 for (auto k : child.children("key"))
                     track.keys.push_back(Key(k, track.property));
                 if (track.keys.empty())
                     Fail(child, "a track needs at least one <key>");
-                std::stable_sort(
-                    track.keys.begin(), track.keys.end(),
-                    [](const SkeletonKey& a, const SkeletonKey& b) { return a.time < b.time; });
+                SortByTime(track.keys);
                 last = std::max(last, track.keys.back().time);
                 anim.tracks.push_back(std::move(track));
             } else if (tag == "event") {
-                AnimationEvent e;
-                e.time = Number(child, "time", 0, true);
-                e.name = child.attribute("name").as_string("");
-                if (e.name.empty())
-                    Fail(child, "<event> needs a name");
-                if (e.time < 0)
-                    Fail(child, "event time is negative");
+                AnimationEvent e = Event(child);
                 if (explicitLength && e.time > length)
                     Fail(child, "event '" + e.name + "' lies after the animation's end");
-                e.stringParameter = child.attribute("string").as_string("");
-                e.floatParameter = Number(child, "float", 0);
-                e.intParameter = child.attribute("int").as_int(0);
                 last = std::max(last, e.time);
                 anim.events.push_back(std::move(e));
             } else {
                 Fail(child, "unexpected <" + std::string(tag) + "> in <animation>");
             }
         }
-        std::stable_sort(
-            anim.events.begin(), anim.events.end(),
-            [](const AnimationEvent& a, const AnimationEvent& b) { return a.time < b.time; });
+        SortByTime(anim.events);
         anim.duration = explicitLength ? length : last;
         data.animations_.push_back(std::move(anim));
     }
@@ -312,49 +266,19 @@ struct SkeletonReader {
 
 namespace {
 
-struct ReadFile {
-    std::string file;
-    std::string text;
-};
-
-const bool loaderRegistered = [] {
-    ResourceLoader loader;
-    loader.extensions = {".skel.xml"};
-    loader.read = [](const std::filesystem::path& file) -> std::any {
-        return ReadFile{file.string(), ReadFileLimited(file, 16u << 20)};
-    };
-    loader.make = [](std::any&& data, const std::string&) -> std::shared_ptr<void> {
-        auto f = std::any_cast<ReadFile&&>(std::move(data));
-        try {
-            return SkeletonData::Parse(f.text, f.file);
-        } catch (const ContentException& e) {
-            Log::Error(e.what());
-            return nullptr;
-        }
-    };
-    Resources::RegisterLoader<SkeletonData>(std::move(loader));
-    return true;
-}();
+const bool loaderRegistered = RegisterAnimLoader<SkeletonData>(
+    ".skel.xml", [](std::string_view text, const std::string& file, const std::string&) {
+        return SkeletonData::Parse(text, file);
+    });
 
 }  // namespace
 
 std::shared_ptr<SkeletonData> SkeletonData::Parse(std::string_view xml, const std::string& source) {
     pugi::xml_document doc;
-    auto res = doc.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_utf8);
-    if (!res) {
-        const size_t at =
-            std::min<size_t>(static_cast<size_t>(std::max<ptrdiff_t>(0, res.offset)), xml.size());
-        const int line = 1 + static_cast<int>(std::count(xml.begin(), xml.begin() + at, '\n'));
-        throw ContentException(source + ":" + std::to_string(line) +
-                               ": XML error: " + res.description());
-    }
-    auto root = doc.document_element();
-    if (std::string_view(root.name()) != "skeleton")
-        throw ContentException(source + ": the root element is <" + root.name() +
-                               ">, not <skeleton>");
+    auto root = ParseXml(doc, xml, source, "skeleton");
     auto data = std::make_shared<SkeletonData>();
     data->source_ = source;
-    SkeletonReader r{xml, *data, {}};
+    SkeletonReader r(xml, *data);
     data->pixelsPerUnit_ = r.Number(root, "pixelsPerUnit", 100);
     if (data->pixelsPerUnit_ <= 0)
         r.Fail(root, "pixelsPerUnit must be above 0");

@@ -179,6 +179,35 @@ TEST(BoardAim, RefusedAndKeptAims) {
     EXPECT_EQ(far.GetLinePositions()->size(), 19u);
 }
 
+TEST(BoardAim, AShotWhosePathRunsOutStillLandsInAFreshFreeCell) {
+    // Far below the field, a see-through bubble stops the aim between the
+    // walls; the shot's own path goes through it and bounces between the
+    // walls more often than a path may. It lands all the same, in a free
+    // cell where its path stopped, not in the cell the aim showed.
+    TestBoard far;
+    LevelData::Matrix m = Block(31, 0);
+    m[0].assign(12, 1);
+    m[30][6] = 32;
+    far.Draw(m);
+    SetEmit(far, {0, -5000, 0}, -6000.0f);
+    ge::LogCapture log;
+    far.OnCalcalateFinalPoint({100, -4980, 0});
+    ASSERT_FALSE(log.Contains("循环次数太多了"));
+    const CellPoint aimed = far.GetFinalPoint();
+    far.OnCalcalateBubbleFinalPointWithTransparent();
+    EXPECT_TRUE(log.Contains("循环次数太多了"));
+    const CellPoint p = far.GetFinalPoint();
+    EXPECT_NE(p, aimed);
+    EXPECT_TRUE(IsOnBoard(p));
+    EXPECT_EQ(far.bubbles().Get(p), nullptr);
+    // The path flown so far, then on to the cell.
+    const auto path = far.GetMovePathPositions();
+    ASSERT_GE(path.size(), 20u);
+    EXPECT_EQ(path.front(), Vector3(0, -5000, 0));
+    EXPECT_EQ(path.back(), far.GetBubblePosition(p));
+    EXPECT_LT(ge::Vector2::Distance(path[path.size() - 3], far.GetBubblePosition(p)), kBubbleWidth);
+}
+
 TEST(BoardAim, TheShotTakesThePathOnce) {
     TestBoard board;
     board.Draw(Block(3, 1));

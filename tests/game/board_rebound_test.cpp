@@ -155,6 +155,33 @@ TEST(BoardRebound, StraightAndLevelReflectionsDivideByNothing) {
     EXPECT_FALSE(level.GetLinePositions());
 }
 
+TEST(BoardRebound, AShotWedgedBetweenTwoMirrorsSettlesInTheGap) {
+    // The gap (2, 5) under the left-up mirror (1, 5): that mirror's lower
+    // cap runs through the gap's centre, which also lies between the faces
+    // of the left-up run (2, 4)-(1, 4) beside it. A shot aimed at the gap
+    // bounces off the cap into the run at the very point it left the cap.
+    LevelData::Matrix m = Block(1, 1);
+    m.push_back({0, 0, 0, 0, 30, 30, 0, 0, 0, 0, 0});
+    m.push_back({0, 0, 0, 0, 30, 0, 0, 0, 0, 0, 0, 0});
+    for (bool shot : {false, true}) {
+        SCOPED_TRACE(shot ? "the shot's recomputation" : "the aim");
+        TestBoard board;
+        board.Draw(m);
+        ge::LogCapture log;
+        board.OnCalcalateFinalPoint(board.GetBubblePosition(2, 5));
+        if (shot)
+            board.OnCalcalateBubbleFinalPointWithTransparent();
+        EXPECT_FALSE(log.Contains("循环次数太多了"));
+        EXPECT_EQ(board.GetFinalPoint(), (CellPoint{2, 5}));
+        const auto path = board.GetMovePathPositions();
+        ASSERT_GE(path.size(), 3u);
+        EXPECT_EQ(path.front(), board.GetEmitPosition());
+        EXPECT_NEAR(ge::Vector2::Distance(path[path.size() - 2], board.GetBubblePosition(2, 5)),
+                    0.0f, 0.01f);
+        EXPECT_EQ(path.back(), board.GetBubblePosition(2, 5));
+    }
+}
+
 TEST(BoardRebound, AFireShotFliesThroughAllButMirrorsToTheVisibleTop) {
     TestBoard board;
     board.Draw(Block(7, 1));  // rows 0-6; with this layout rows 3-6 are on screen

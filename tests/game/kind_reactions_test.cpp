@@ -29,6 +29,20 @@ TEST_F(Kinds, EveryCodeOfTheTablesHasItsClassAndItsPool) {
         ge::GameObject* node = bubbleFactory->GenerateBubbleEntity(entry.code);
         ASSERT_NE(node, nullptr) << "no template " << entry.prefabName;
         bubbleFactory->ReleasePubbleEntity(entry.code, node);
+        // The end-of-turn walk asks only the kinds that turn, throw or
+        // recolour at the end of a shot; the others answer nothing.
+        const bool turnEnd = (entry.code >= BubbleType::BUBBLE_JIANTOU_RIGHT &&
+                              entry.code <= BubbleType::BUBBLE_JIANTOU_LEFTUP) ||
+                             entry.code == BubbleType::BUBBLE_BOSS ||
+                             entry.code == BubbleType::BUBBLE_RANDOM;
+        EXPECT_EQ(b->HasFireEnd(), turnEnd);
+        if (!b->HasFireEnd()) {
+            Reset();
+            std::vector<int> row = Row(0, 3);
+            row[5] = entry.code;
+            Fill({row, Row(1)});
+            EXPECT_EQ(At(0, 5)->OnFireEnd(*map), nullptr);
+        }
     }
     for (const ChainPoolEntry& pool : ChainFactory::PoolTable()) {
         SCOPED_TRACE(std::string(pool.prefabName));

@@ -120,6 +120,7 @@ TEST(AnimClip, BadContentNamesFileAndLine) {
          "a sprite track can only step"},
         {"<clip><track property=\"scale\"/></clip>", "needs at least one <key>"},
         {"<clip><event time=\"0.1\"/></clip>", "<event> needs a name"},
+        {"<clip><event time=\"inf\" name=\"never\"/></clip>", "time is not a number: 'inf'"},
         {"<clip length=\"1\"><event time=\"2\" name=\"late\"/></clip>",
          "event 'late' lies after the clip's end"},
         {"<clip><tween/></clip>", "unexpected <tween> in <clip>"},
