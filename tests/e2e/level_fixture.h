@@ -55,15 +55,6 @@ inline std::string LevelXml(const std::vector<std::vector<int>>& rows, int passT
     return out.str();
 }
 
-// Where pictures go: $QL_TEST_OUTPUT, else test-output in the working folder.
-inline std::filesystem::path PictureFolder() {
-    std::filesystem::path dir = "test-output";
-    if (const char* d = std::getenv("QL_TEST_OUTPUT"); d && *d)
-        dir = d;
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
 class LevelWorld : public ::testing::Test {
 protected:
     LevelWorld() {

@@ -6,6 +6,7 @@
 #include "level_fixture.h"
 
 #include "gameengine/prefs/player_prefs.h"
+#include "gameengine/testing/testing.h"
 
 namespace leveltest {
 namespace {
@@ -123,7 +124,7 @@ TEST_F(LevelPlay, LevelOneInPlayWithTheAimingLine) {
     world.Step(20);
     auto line = game()->bubbleMap()->GetAimLine();
     ASSERT_TRUE(line);
-    ui.SaveScreenshot(PictureFolder() / "level-1-aiming.png");
+    ui.SaveScreenshot(ge::testing::PictureFolder() / "level-1-aiming.png");
     ui.Release();
 }
 

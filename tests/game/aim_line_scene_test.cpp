@@ -17,6 +17,7 @@
 #include "gameengine/canvas/image.h"
 #include "gameengine/canvas/text.h"
 #include "gameengine/render/render_system.h"
+#include "gameengine/testing/testing.h"
 #include "gameengine/testing/ui_driver.h"
 #include "launcher_fixture.h"
 
@@ -103,7 +104,7 @@ protected:
         world.Step();
     }
     void Picture(const char* name) {
-        const std::filesystem::path file = OutputFolder() / name;
+        const std::filesystem::path file = ge::testing::PictureFolder() / name;
         ui.SaveScreenshot(file);
         ASSERT_TRUE(std::filesystem::exists(file));
         std::cout << "[ picture  ] " << std::filesystem::absolute(file).string() << "\n";

@@ -13,6 +13,7 @@
 #include "game/common/level_data.h"
 #include "gameengine/render/render_system.h"
 #include "gameengine/render/renderer.h"
+#include "gameengine/testing/testing.h"
 #include "scene_fixture.h"
 
 namespace {
@@ -163,16 +164,6 @@ TEST_F(MapScene, ShowsAndHidesTheAimOnItsMarkersLineAndGlow) {
     EXPECT_EQ(line->color, 5);
 }
 
-// Where pictures for people go: $QL_TEST_OUTPUT, else test-output in the
-// working folder, as for every other test that draws.
-std::filesystem::path OutputFolder() {
-    std::filesystem::path dir = "test-output";
-    if (const char* d = std::getenv("QL_TEST_OUTPUT"); d && *d)
-        dir = d;
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
 // The picture a person looks at: level 1 (plain colours) and level 4 (all
 // five colours and the dragons), each cell's colour checked where it is drawn.
 TEST_F(MapScene, DrawsLevelsHeadless) {
@@ -185,7 +176,7 @@ TEST_F(MapScene, DrawsLevelsHeadless) {
         FillLevel(*level);
         world.Step();
         const std::filesystem::path file =
-            OutputFolder() / ("board-level-" + std::to_string(levelNumber) + ".png");
+            ge::testing::PictureFolder() / ("board-level-" + std::to_string(levelNumber) + ".png");
         ge::testing::SaveScreenshot(world.runtime(), file);
         ASSERT_TRUE(std::filesystem::exists(file));
         std::cout << "[ picture  ] " << file.string() << "\n";

@@ -12,6 +12,7 @@
 #include "game/shooting/bubble_effect_controller.h"
 #include "game/shooting/bubble_score_controller.h"
 #include "gameengine/render/render_system.h"
+#include "gameengine/testing/testing.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ protected:
                std::abs(c.b - 0.29f) < 0.03f;
     }
     void Save(const char* name) {
-        const auto file = effecttest::PictureFolder() / name;
+        const auto file = ge::testing::PictureFolder() / name;
         ge::testing::SaveScreenshot(world.runtime(), file);
         ASSERT_TRUE(std::filesystem::exists(file));
         std::cout << "[ picture  ] " << file.string() << "\n";

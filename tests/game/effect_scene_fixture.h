@@ -39,18 +39,6 @@ inline ge::testing::WorldOptions ShippedContent() {
     return o;
 }
 
-// Where pictures for people go: $QL_TEST_OUTPUT, else test-output beside
-// the test program.
-inline std::filesystem::path PictureFolder() {
-    std::filesystem::path dir;
-    if (const char* env = std::getenv("QL_TEST_OUTPUT"); env && *env)
-        dir = env;
-    else
-        dir = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "test-output";
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
 inline bool Finite(ge::Vector3 v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }

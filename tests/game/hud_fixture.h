@@ -116,14 +116,6 @@ inline void ResetUiStatics() {
     PirnEngine::HotfixedObject::gbehavior = nullptr;
 }
 
-// Where pictures go: $QL_TEST_OUTPUT, else test-output here.
-inline std::filesystem::path PictureFolder() {
-    const char* env = std::getenv("QL_TEST_OUTPUT");
-    std::filesystem::path dir = env && *env ? env : "test-output";
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
 class HudWorld : public ::testing::Test {
 protected:
     explicit HudWorld(int width = 270, int height = 480)
@@ -168,7 +160,7 @@ protected:
     }
     void Picture(const std::string& file) {
         world.Step();
-        const std::filesystem::path path = PictureFolder() / file;
+        const std::filesystem::path path = ge::testing::PictureFolder() / file;
         ge::RenderSystem::Of(world.runtime())->SaveScreenshot(path);
         std::cout << "[ picture  ] " << std::filesystem::absolute(path).string() << "\n";
     }

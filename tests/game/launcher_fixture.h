@@ -15,6 +15,7 @@
 #include "game/shooting/emit_controller.h"
 #include "gameengine/assets/resources.h"
 #include "gameengine/core/instantiate.h"
+#include "gameengine/testing/testing.h"
 #include "gameengine/tween/tween.h"
 #include "scene_fixture.h"
 
@@ -29,16 +30,6 @@ inline ge::GameObject* InstantiatePrefab(const char* path, ge::Transform* parent
     ge::GameObject* copy = ge::Instantiate(prefab.get(), parent);
     copy->SetName(prefab->name());
     return copy;
-}
-
-// Where pictures for people go: $QL_TEST_OUTPUT, else test-output under
-// the working folder.
-inline std::filesystem::path OutputFolder() {
-    std::filesystem::path dir = "test-output";
-    if (const char* env = std::getenv("QL_TEST_OUTPUT"); env && *env)
-        dir = env;
-    std::filesystem::create_directories(dir);
-    return dir;
 }
 
 // Stand-ins of the three booster kinds (fire 25, lightning 13, rainbow 24)

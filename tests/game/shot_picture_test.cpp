@@ -13,6 +13,7 @@
 #include "game/shooting/lightning_bubble_emit_handler.h"
 #include "game/shooting/rainbow_bubble_emit_handler.h"
 #include "gameengine/render/render_system.h"
+#include "gameengine/testing/testing.h"
 #include "shot_scene_fixture.h"
 
 namespace {
@@ -35,7 +36,7 @@ protected:
         world.runtime().screen().height = 960;
     }
     void Save(const std::string& name) {
-        const std::filesystem::path file = PictureFolder() / (name + ".png");
+        const std::filesystem::path file = ge::testing::PictureFolder() / (name + ".png");
         ge::testing::SaveScreenshot(world.runtime(), file);
         ASSERT_TRUE(std::filesystem::exists(file));
         std::cout << "[ picture  ] " << file.string() << "\n";

@@ -20,6 +20,7 @@
 #include "game/shooting/bubble_emit_handler_manager.h"
 #include "gameengine/assets/resources.h"
 #include "gameengine/core/instantiate.h"
+#include "gameengine/testing/testing.h"
 #include "scene_fixture.h"
 
 namespace shottest {
@@ -97,15 +98,6 @@ public:
     BubblePtr current;
     std::vector<BubblePtr> queue;
 };
-
-// Where pictures go: $QL_TEST_OUTPUT, else test-output in the working folder.
-inline std::filesystem::path PictureFolder() {
-    std::filesystem::path dir = "test-output";
-    if (const char* d = std::getenv("QL_TEST_OUTPUT"); d && *d)
-        dir = d;
-    std::filesystem::create_directories(dir);
-    return dir;
-}
 
 class ShotScene : public BoardScene {
 protected:

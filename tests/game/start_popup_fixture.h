@@ -54,16 +54,6 @@ struct Sent {
     }
 };
 
-// Where pictures for people go: $QL_TEST_OUTPUT, else test-output in the
-// working folder.
-inline std::filesystem::path PictureFolder() {
-    std::filesystem::path dir = "test-output";
-    if (const char* env = std::getenv("QL_TEST_OUTPUT"); env && *env)
-        dir = env;
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
 class PopupWorld : public ::testing::Test {
 protected:
     PopupWorld()
@@ -168,7 +158,7 @@ protected:
     }
 
     void Save(const std::string& name) {
-        const std::filesystem::path file = PictureFolder() / name;
+        const std::filesystem::path file = ge::testing::PictureFolder() / name;
         ui.SaveScreenshot(file);
         ASSERT_TRUE(std::filesystem::exists(file));
         std::cout << "[ picture  ] " << file.string() << "\n";

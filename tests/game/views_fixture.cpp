@@ -10,6 +10,7 @@
 #include "gameengine/assets/resources.h"
 #include "gameengine/core/api.h"
 #include "gameengine/core/game_object.h"
+#include "gameengine/testing/testing.h"
 #include "gameengine/tween/tween.h"
 #include "ui/i18n/i18n.h"
 #include "ui/widgets/gui_behavior.h"
@@ -91,16 +92,6 @@ void ResetStatics() {
     HotfixedObject::gbehavior = nullptr;
 }
 
-std::filesystem::path PictureFolder() {
-    std::filesystem::path dir;
-    if (const char* env = std::getenv("QL_TEST_OUTPUT"); env && *env)
-        dir = env;
-    else
-        dir = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "test-output";
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
 }  // namespace
 
 ViewsScene::ViewsScene() {
@@ -167,7 +158,7 @@ void ViewsScene::Picture(const std::string& fileName) {
     world.runtime().screen().width = 540;
     world.runtime().screen().height = 960;
     world.Step();
-    const auto file = PictureFolder() / fileName;
+    const auto file = ge::testing::PictureFolder() / fileName;
     ui.SaveScreenshot(file);
     ASSERT_TRUE(std::filesystem::exists(file));
     std::cout << "[ picture  ] " << file.string() << "\n";

@@ -44,12 +44,4 @@ inline std::shared_ptr<Texture> Disc(int size, Color colour, float soft = 0.15f)
     return t;
 }
 
-// Where pictures for people go: $QL_TEST_OUTPUT, else test-output in the
-// working folder.
-inline std::filesystem::path OutputFolder() {
-    const char* env = std::getenv("QL_TEST_OUTPUT");
-    return env && *env ? std::filesystem::path(env)
-                       : std::filesystem::current_path() / "test-output";
-}
-
 }  // namespace ge::effectstest

@@ -38,7 +38,7 @@ protected:
         GlobalRandom().InitState(2024);
     }
     FrameImage Save(const std::string& name) {
-        const auto file = effectstest::OutputFolder() / name;
+        const auto file = ge::testing::PictureFolder() / name;
         rs->SaveScreenshot(file);
         EXPECT_TRUE(std::filesystem::exists(file)) << file;
         return rs->Capture();

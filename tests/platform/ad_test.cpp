@@ -338,10 +338,7 @@ TEST_F(AdTest, ShownInterstitialPlaceholderIsDrawnAboveTheGame) {
     Settle();
     ASSERT_TRUE(sdk::Sdk::FullScreenShown());
 
-    const char* env = std::getenv("QL_TEST_OUTPUT");
-    auto dir =
-        env && *env ? std::filesystem::path(env) : std::filesystem::current_path() / "test-output";
-    auto file = dir / "ad_interstitial_placeholder.png";
+    auto file = ge::testing::PictureFolder() / "ad_interstitial_placeholder.png";
     ge::testing::SaveScreenshot(world.runtime(), file);
     SDL_Surface* raw = IMG_Load(file.c_str());
     ASSERT_NE(raw, nullptr) << file;

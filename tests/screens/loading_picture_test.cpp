@@ -17,6 +17,7 @@
 #include "gameengine/audio/audio_system.h"
 #include "gameengine/prefs/player_prefs.h"
 #include "gameengine/render/render_system.h"
+#include "gameengine/testing/testing.h"
 #include "screens/loading/loading_module.h"
 #include "ui/i18n/i18n.h"
 
@@ -25,16 +26,6 @@ namespace {
 
 using PirnEngine::HotfixedObject;
 using RareDaros::Quillory::Loading::LoadingModule;
-
-// Where pictures for people go: $QL_TEST_OUTPUT, else test-output in the
-// working folder.
-std::filesystem::path PictureFolder() {
-    std::filesystem::path dir = "test-output";
-    if (const char* env = std::getenv("QL_TEST_OUTPUT"); env && *env)
-        dir = env;
-    std::filesystem::create_directories(dir);
-    return dir;
-}
 
 // The frames side by side, with a grey gap, as one PNG.
 void SaveSideBySide(const ge::FrameImage& a, const ge::FrameImage& b,
@@ -88,7 +79,7 @@ TEST_F(CurtainPicture, HalfFadedAndFullyShown) {
     ASSERT_TRUE(world.StepUntil([&] { return alpha() == 1; }, 60));
     world.Step();
     const ge::FrameImage fullFrame = Frame();
-    SaveSideBySide(halfFrame, fullFrame, PictureFolder() / "loading-curtain.png");
+    SaveSideBySide(halfFrame, fullFrame, ge::testing::PictureFolder() / "loading-curtain.png");
 
     // The sky near the top, clear of clouds and bubbles in every picture,
     // over a black screen: the half-faded frame is the picture times alpha.

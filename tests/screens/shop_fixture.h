@@ -39,12 +39,6 @@ inline const std::string kBar = kModal + "UserView/Content/";
 inline const std::string kCoinPage = kModal + "CoinShopView/Content/";
 inline const std::string kLifePage = kModal + "LifeShopView/Content/";
 
-inline fs::path OutputFolder() {
-    if (const char* env = std::getenv("QL_TEST_OUTPUT"); env && *env)
-        return env;
-    return fs::current_path() / "test-output";
-}
-
 class Program : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -10,6 +10,7 @@
 #include "gameengine/core/datetime.h"
 #include "gameengine/prefs/player_prefs.h"
 #include "gameengine/services/ad_sdk.h"
+#include "gameengine/testing/testing.h"
 #include "screens/shop/purchase_ledger.h"
 
 namespace {
@@ -160,8 +161,8 @@ TEST_F(Shop, CoinPageEventsAndTheLifeRefill) {
     int called = 0;
     Wake("Shop", "coin", ge::Action<>([&] { ++called; }));
     EXPECT_EQ(events_, (std::vector<std::string>{"coinshop.show"}));
-    fs::create_directories(OutputFolder());
-    ui_->SaveScreenshot(OutputFolder() / "shop-coin.png");
+    fs::create_directories(ge::testing::PictureFolder());
+    ui_->SaveScreenshot(ge::testing::PictureFolder() / "shop-coin.png");
     ui_->Tap(kCoinPage + "Close");
     world_->StepSeconds(0.6);
     EXPECT_EQ(events_, (std::vector<std::string>{"coinshop.show", "coinshop.hide"}));
@@ -243,8 +244,8 @@ TEST_F(Shop, BoosterPacksBoughtFromALevel) {
         EXPECT_FALSE(ui_->Find(kBar + "CoinItem")->GetComponent<ge::Button>()->interactable());
         if (!shot) {
             world_->StepSeconds(0.5);
-            fs::create_directories(OutputFolder());
-            ui_->SaveScreenshot(OutputFolder() / "shop-booster.png");
+            fs::create_directories(ge::testing::PictureFolder());
+            ui_->SaveScreenshot(ge::testing::PictureFolder() / "shop-booster.png");
             shot = true;
         }
         ui_->Tap(page + "ItemGroup/Item1/Button");

@@ -6,6 +6,7 @@
 #include "shop_fixture.h"
 
 #include "gameengine/core/datetime.h"
+#include "gameengine/testing/testing.h"
 
 namespace {
 
@@ -155,8 +156,8 @@ TEST_F(UserBar, OpensTheShopPagesUnlessWokenToShowOnly) {
     User()->SetLifeTime(kNow.Ticks() - 12 * kMinute);
     Wake("User");
     CatchUp();
-    fs::create_directories(OutputFolder());
-    ui_->SaveScreenshot(OutputFolder() / "user-bar.png");
+    fs::create_directories(ge::testing::PictureFolder());
+    ui_->SaveScreenshot(ge::testing::PictureFolder() / "user-bar.png");
     ui_->Tap(kBar + "LifeItem");
     world_->Step(3);
     EXPECT_TRUE(Active(kLifePage + "Close"));

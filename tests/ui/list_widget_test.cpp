@@ -980,10 +980,7 @@ TEST_F(ListTest, ScrolledToTheMiddleItShowsTheMiddleItems) {
     world.Step(2);
     ASSERT_EQ(ItemAtViewStart(), 46);
 
-    const char* env = std::getenv("QL_TEST_OUTPUT");
-    auto dir =
-        env && *env ? std::filesystem::path(env) : std::filesystem::current_path() / "test-output";
-    auto file = dir / "list_scrolled_middle.png";
+    auto file = ge::testing::PictureFolder() / "list_scrolled_middle.png";
     ui.SaveScreenshot(file);
     SDL_Surface* raw = IMG_Load(file.c_str());
     ASSERT_NE(raw, nullptr) << file;
