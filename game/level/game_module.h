@@ -154,6 +154,7 @@ public:
     void OnNoEmitBubbles();
     void OnBuyContinueCallback(bool free);
     void OnAdContinueCallback(bool success);
+    void PlayOnWith(int shots);
     void OnCloseCallback();
     void OnGameOver();
     void OnRetry(bool isChooseAdd5, bool isChooseSuperEmit);

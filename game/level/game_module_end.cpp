@@ -142,21 +142,12 @@ void GameModule::OnBuyContinueCallback(bool free) {
         Post(CreateModuleWakeUpEvent("Shop", "coin"));
         return;
     }
-    PlayBgm("musicNei", true);
-    m_buyToContineView->Close();
     m_videoPlayCallback = nullptr;
     if (!free) {
         user->SetCoin(user->coin() - kContinuePrice);
         user->NotifyCoinChange();
     }
-    m_emitController->AddEmitCount(5);
-    m_emitController->PrepareNextBubble(*m_bubbleMap);
-    RefreshAimColour();
-    phase_ = Phase::Aiming;
-    m_isControllable = true;
-    m_maskView->Close();
-    m_gameView->ShowInfo();
-    Post(CreateModuleSleepEvent("User"));
+    PlayOnWith(5);
 }
 
 void GameModule::OnAdContinueCallback(bool success) {
@@ -167,9 +158,15 @@ void GameModule::OnAdContinueCallback(bool success) {
         AdMerger::Instance().GetAdsVideo("gift")->Load();
         return;
     }
+    PlayOnWith(3);
+}
+
+// A continue taken: the offer goes, the shots it gave are loaded and the
+// player aims again.
+void GameModule::PlayOnWith(int shots) {
     PlayBgm("musicNei", true);
     m_buyToContineView->Close();
-    m_emitController->AddEmitCount(3);
+    m_emitController->AddEmitCount(shots);
     m_emitController->PrepareNextBubble(*m_bubbleMap);
     RefreshAimColour();
     phase_ = Phase::Aiming;

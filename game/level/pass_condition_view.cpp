@@ -8,34 +8,9 @@
 #include "gameengine/anim/animation_state.h"
 #include "gameengine/anim/skeleton_graphic.h"
 #include "gameengine/core/log.h"
+#include "gameengine/core/scope_exit.h"
 
 namespace RareDaros::Quillory::Game {
-
-namespace {
-
-// Runs its action when the routine frame that holds it goes, however the
-// routine ends (returned, stopped, failed, its host gone), unless disarmed.
-class OnRoutineExit {
-public:
-    explicit OnRoutineExit(std::function<void()> action) : action_(std::move(action)) {}
-    OnRoutineExit(const OnRoutineExit&) = delete;
-    OnRoutineExit& operator=(const OnRoutineExit&) = delete;
-    ~OnRoutineExit() {
-        if (!action_)
-            return;
-        try {
-            action_();
-        } catch (const std::exception& e) {
-            ge::Log::Error(std::string("goal banner: ending the banner failed: ") + e.what());
-        }
-    }
-    void Disarm() { action_ = nullptr; }
-
-private:
-    std::function<void()> action_;
-};
-
-}  // namespace
 
 PassConditionView::~PassConditionView() = default;
 
@@ -83,7 +58,7 @@ ge::Routine PassConditionView::DoShow() {
     std::weak_ptr<bool> alive = alive_;
     // Stopped, failed or without a figure to play: the banner ends here
     // rather than leave the level waiting.
-    OnRoutineExit unplayed([this, alive, showing] {
+    ge::OnScopeExit unplayed("goal banner: ending the banner", [this, alive, showing] {
         if (alive.expired() || showing != showing_)
             return;
         m_showProcess = {};

@@ -8,34 +8,12 @@
 #include "gameengine/anim/skeleton_animation.h"
 #include "gameengine/anim/skeleton_graphic.h"
 #include "gameengine/core/log.h"
+#include "gameengine/core/scope_exit.h"
 #include "gameengine/core/transform.h"
 #include "gameengine/tween/shortcuts.h"
 #include "gameengine/tween/tween.h"
 
 namespace RareDaros::Quillory::Game {
-
-namespace {
-
-// Runs its action when the routine frame that holds it goes, however the
-// routine ends (returned, stopped, failed, its host gone).
-class OnRoutineExit {
-public:
-    explicit OnRoutineExit(std::function<void()> action) : action_(std::move(action)) {}
-    OnRoutineExit(const OnRoutineExit&) = delete;
-    OnRoutineExit& operator=(const OnRoutineExit&) = delete;
-    ~OnRoutineExit() {
-        try {
-            action_();
-        } catch (const std::exception& e) {
-            ge::Log::Error(std::string("win effect: ending the effect failed: ") + e.what());
-        }
-    }
-
-private:
-    std::function<void()> action_;
-};
-
-}  // namespace
 
 WinEffectView::~WinEffectView() = default;
 
@@ -70,7 +48,7 @@ ge::Routine WinEffectView::DoPlay(int showing) {
     std::weak_ptr<bool> alive = alive_;
     // However the routine ends - played out, stopped, or its host gone - the
     // effect closes and the level hears of it once.
-    OnRoutineExit done([this, alive, showing] {
+    ge::OnScopeExit done("win effect: ending the effect", [this, alive, showing] {
         if (alive.expired() || showing != showing_)
             return;
         routine_ = {};

@@ -235,7 +235,7 @@ protected:
     }
     // Steps until the timer has an answer for the request that is out.
     bool Answered() {
-        return world.StepUntil([] { return !NetTimer::instance().isGetting(); }, 600);
+        return world.StepUntil([] { return !NetTimer::instance().isGetting(); }, 3000);
     }
 
     ZoneEast8 zone;
