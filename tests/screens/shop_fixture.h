@@ -58,8 +58,10 @@ protected:
                        !HotfixedObject::IsWidgetActive("LoadingView");
             },
             900));
-        HotfixedObject::Post(HotfixedObject::CreateModuleSleepEvent("StartClear"));
-        world_->StepSeconds(0.8);
+        // As the map's back key does: the popup closes itself.
+        HotfixedObject::Post(HotfixedObject::CreateModuleSleepEvent("StartClear", "key_escape"));
+        ASSERT_TRUE(world_->StepUntil(
+            [&] { return !HotfixedObject::IsWidgetActive("StartClearView"); }, 300));
         // A first start's profile comes with half an hour of infinite life.
         User()->SetInfiniteLife(false);
         Store().CallStatic("reset");
