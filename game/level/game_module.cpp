@@ -437,6 +437,7 @@ void GameModule::LoadAudios() {
 }
 
 void GameModule::OnSleep(const EventMessagePtr&) {
+    ReturnLoadedBooster();
     m_isControllable = false;
     m_isDraging = false;
     phase_ = Phase::Asleep;
@@ -583,6 +584,7 @@ void GameModule::OnConfirmBack() {
 // ---- leaving
 
 void GameModule::WakeUpHall(const EventMessagePtr& wakeHallEvt) {
+    ReturnLoadedBooster();
     phase_ = Phase::Leaving;
     m_isControllable = false;
     EventMessagePtr loading = CreateModuleWakeUpEvent("Loading");

@@ -155,6 +155,7 @@ public:
     void OnBuyContinueCallback(bool free);
     void OnAdContinueCallback(bool success);
     void PlayOnWith(int shots);
+    void ReturnLoadedBooster();
     void OnCloseCallback();
     void OnGameOver();
     void OnRetry(bool isChooseAdd5, bool isChooseSuperEmit);

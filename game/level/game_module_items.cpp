@@ -119,6 +119,28 @@ void GameModule::OnLightningBubbleBuySuccess() {
     Post(CreateModuleSleepEvent("User"));
 }
 
+// A booster taken from the stock and not fired yet goes back to it when the
+// level is left or played again, stored at once (at its tutorial level it
+// was free, so nothing goes back). Taking it out of the launcher makes a
+// second call find nothing.
+void GameModule::ReturnLoadedBooster() {
+    if (!m_emitController || !m_emitController->IsCurrentItem())
+        return;
+    const BubblePtr& current = m_emitController->GetCurrentEmitBubble();
+    const int type = current ? current->GetBubbleType() : 0;
+    auto user = UserInfo::GetInstance();
+    for (const Booster* b : {&kFire, &kLightning, &kRainbow}) {
+        if (type != b->type)
+            continue;
+        m_emitController->RemovePropsEmitBubble();
+        if (m_gameInfo->currentLevel != b->level)
+            ((*user).*b->setCount)(((*user).*b->count)() + 1);
+        break;
+    }
+    if (m_cancelPropsView)
+        m_cancelPropsView->Close();
+}
+
 void GameModule::OnCancelProps() {
     const BubblePtr& current = m_emitController->GetCurrentEmitBubble();
     const int type = current ? current->GetBubbleType() : 0;

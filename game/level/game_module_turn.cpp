@@ -82,6 +82,7 @@ void GameModule::InitGame(int lv) {
 }
 
 void GameModule::RestartGame() {
+    ReturnLoadedBooster();
     PlayBgm("musicNei", true);
     if (m_umengAppPlugin)
         m_umengAppPlugin->StartLevel(LevelText());

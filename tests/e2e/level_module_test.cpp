@@ -261,6 +261,74 @@ TEST_F(LevelModule, ABoosterTakenAndCancelledGivesItsCountBack) {
     EXPECT_EQ(game()->emitController()->GetCurrentEmitBubble()->GetBubbleType(), colour);
 }
 
+// A booster taken from the stock and not fired is neither used nor lost
+// when the level is left or played again; one fired is used.
+TEST_F(LevelModule, ABoosterLoadedWhenTheLevelEndsGoesBackToTheStock) {
+    struct Case {
+        const char* name;
+        std::function<void()> end;
+        int stock;  // after, of 2 before the booster was taken
+    } cases[] = {
+        {"quit before the first shot",
+         [this] {
+             game()->OnBack();
+             ASSERT_TRUE(world.StepUntil([&] { return Awake("Hall") && !Awake("Game"); }, 600));
+         },
+         2},
+        {"played again", [] { game()->RestartGame(); }, 2},
+        {"put to sleep",
+         [this] {
+             Post(PirnEngine::HotfixedObject::CreateModuleSleepEvent("Game"));
+             world.Step(4);
+         },
+         2},
+        {"fired", [this] { Shoot(1, 0); }, 1},
+    };
+    ASSERT_NO_FATAL_FAILURE(Boot());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        profile()->SetRainbowBubbleCount(2);
+        ASSERT_NO_FATAL_FAILURE(Play(3));
+        game()->OnRainbowBubbleChoose();
+        ASSERT_EQ(profile()->rainbowBubbleCount(), 1);
+        c.end();
+        EXPECT_EQ(profile()->rainbowBubbleCount(), c.stock);
+        // Stored at once: the store says the same.
+        EXPECT_EQ(ge::PlayerPrefs::GetInt("KEY_USERINFO_BUBBLE_COUNT_RAINBOW", -1), c.stock);
+        world.Step(30);
+        EXPECT_EQ(profile()->rainbowBubbleCount(), c.stock) << "given back once";
+    }
+}
+
+// With none in stock the menu's item opens the shop's page for it; the pack
+// bought there comes back to the level, and the booster is loaded and used.
+TEST_F(LevelModule, ABoosterBoughtInTheShopFromTheLevelIsLoadedAndUsed) {
+    ASSERT_NO_FATAL_FAILURE(Boot());
+    profile()->SetFireBubbleCount(0);
+    profile()->SetCoin(1000);
+    ASSERT_NO_FATAL_FAILURE(Play(3));
+    game()->OnFireBubbleChoose();
+    ASSERT_TRUE(world.StepUntil([&] { return Shown("FireBubbleShopView", "Content"); }, 600));
+    world.StepSeconds(0.6);
+    const int price = std::stoi(
+        ui.TextOf(WidgetPath("FireBubbleShopView", "Content/ItemGroup/Item0/Button/Text")));
+    ui.Tap(WidgetPath("FireBubbleShopView", "Content/ItemGroup/Item0/Button"));
+    ASSERT_TRUE(world.StepUntil([&] { return !Awake("Shop"); }, 600));
+    EXPECT_EQ(profile()->fireBubbleCount(), 1);
+    EXPECT_EQ(profile()->coin(), 1000 - price);
+
+    game()->OnFireBubbleChoose();
+    EXPECT_EQ(game()->emitController()->GetCurrentEmitBubble()->GetBubbleType(), 25);
+    EXPECT_EQ(profile()->fireBubbleCount(), 0);
+    const int shots = ShotsLeft();
+    ASSERT_EQ(game()->phase(), Phase::Aiming);
+    world.StepSeconds(1);
+    Shoot(1, 0);
+    EXPECT_EQ(ShotsLeft(), shots) << "a booster's shot costs no shot";
+    EXPECT_EQ(profile()->fireBubbleCount(), 0) << "used, not given back";
+    EXPECT_NE(game()->emitController()->GetCurrentEmitBubble()->GetBubbleType(), 25);
+}
+
 TEST_F(LevelModule, LevelZeroPlaysThreeOnTheFirstBackground) {
     ASSERT_NO_FATAL_FAILURE(Boot());
     ASSERT_NO_FATAL_FAILURE(Play(0));

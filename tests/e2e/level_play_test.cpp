@@ -128,5 +128,26 @@ TEST_F(LevelPlay, LevelOneInPlayWithTheAimingLine) {
     ui.Release();
 }
 
+// A level with a tutorial page (the shipped level 3): the page comes up
+// before the player may aim, a tap puts it away, and the level plays on.
+TEST_F(LevelPlay, ATutorialLevelShowsItsPageBeforeThePlayerAims) {
+    std::filesystem::copy_file(
+        std::filesystem::path(QL_CONTENT_DIR) / "Resources/LevelData/guanqiaTable_3.xml",
+        world.contentDir() / "Resources/LevelData/guanqiaTable_3.xml",
+        std::filesystem::copy_options::overwrite_existing);
+    ASSERT_NO_FATAL_FAILURE(Boot());
+    StartGame(3);
+    ASSERT_TRUE(world.StepUntil([&] { return Shown("GuideView", "GuideView1"); }, 1800));
+    world.StepSeconds(0.5);
+    EXPECT_NE(game()->phase(), Phase::Aiming) << "no aiming under the page";
+    ui.SaveScreenshot(ge::testing::PictureFolder() / "level-tutorial-hint.png");
+    ASSERT_TRUE(StepUntilPhase(Phase::Aiming));
+    EXPECT_FALSE(Shown("GuideView"));
+    const int shots = ShotsLeft();
+    DragAndFire(6, 5);
+    ASSERT_TRUE(PlayTurn());
+    EXPECT_EQ(ShotsLeft(), shots - 1);
+}
+
 }  // namespace
 }  // namespace leveltest
