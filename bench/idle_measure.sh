@@ -6,8 +6,8 @@
 #
 #   bench/idle_measure.sh [-w WARMUP] [-s SECONDS] LABEL 'COMMAND' [LABEL 'COMMAND' ...]
 #
-# e.g. bench/idle_measure.sh quillory build/release/app/quillory \
-#          xbubble /usr/games/xbubble
+# e.g. bench/idle_measure.sh map build/release/app/quillory \
+#          level 'build/release/app/quillory --level 1'
 # Needs Xvfb (Debian: xvfb). Each COMMAND runs through sh -c with DISPLAY
 # set; only the processes started here are stopped at the end.
 set -euo pipefail
