@@ -5,6 +5,8 @@
 
 #include "framework/events/event_message.h"
 #include "game/common/user_info.h"
+#include "gameengine/assets/resources.h"
+#include "gameengine/audio/audio_clip.h"
 #include "gameengine/core/class_registry.h"
 #include "ui/manager/widget_animation.h"
 
@@ -93,6 +95,9 @@ void StarRewardModule::OnConfirm() {
     }
     user->SetCoin(user->coin() + coins);
     user->NotifyCoinChange();
+    if (!FindAudioClip("reward_get"))
+        CacheAudioClip("reward_get",
+                       ge::Resources::Load<ge::AudioClip>("Audios/gameSound/reward_get"));
     m_rewardGetView->Show(std::move(rewards));
 }
 

@@ -3,6 +3,8 @@
 #include <any>
 
 #include "framework/events/event_message.h"
+#include "gameengine/assets/resources.h"
+#include "gameengine/audio/audio_clip.h"
 #include "gameengine/core/class_registry.h"
 #include "gameengine/core/routine.h"
 
@@ -27,6 +29,14 @@ T Read(const PirnEngine::EventMessagePtr& evt, const char* key) {
             return *value;
     }
     return T{};
+}
+
+// A flight's sound, cached at the first flight that needs it (loading a
+// clip opens the audio device, which a start-up without flights never needs).
+void CacheClip(const char* name) {
+    if (!PirnEngine::HotfixedObject::FindAudioClip(name))
+        PirnEngine::HotfixedObject::CacheAudioClip(
+            name, ge::Resources::Load<ge::AudioClip>(std::string("Audios/gameSound/") + name));
 }
 
 Flight ReadFlight(const PirnEngine::EventMessagePtr& evt) {
@@ -62,12 +72,14 @@ void UIEffectModule::OnWakeUp(const PirnEngine::EventMessagePtr&) {}
 void UIEffectModule::OnSleep(const PirnEngine::EventMessagePtr&) {}
 
 void UIEffectModule::OnCoinEffectEvent(const PirnEngine::EventMessagePtr& evt) {
+    CacheClip("coin_get");
     m_uiEffectView->Show();
     Flight f = ReadFlight(evt);
     m_uiEffectView->ShowCoinEffect(f.start, f.end, std::move(f.callback));
 }
 
 void UIEffectModule::OnLifeEffectEvent(const PirnEngine::EventMessagePtr& evt) {
+    CacheClip("life_get");
     m_uiEffectView->Show();
     Flight f = ReadFlight(evt);
     m_uiEffectView->ShowLifeEffect(f.start, f.end, std::move(f.callback));
