@@ -22,6 +22,7 @@
 #include "game/common/ad_merger.h"
 #include "game/common/reward_gates.h"
 #include "game/common/user_info.h"
+#include "gameengine/audio/audio_system.h"
 #include "gameengine/core/api.h"
 #include "gameengine/java/java_bridge.h"
 #include "gameengine/testing/testing.h"
@@ -46,6 +47,8 @@ protected:
         ge::testing::WorldOptions o;
         o.contentDir = fs::path(QL_CONTENT_DIR);
         world_ = std::make_unique<ge::testing::World>(o);
+        // The fly effects and the chest play sounds: no sound card here.
+        ge::AudioSystem::Get().Configure({.driver = "dummy"});
         ui_ = std::make_unique<ge::testing::UiDriver>(*world_);
         world_->runtime().LoadScene("Enter");
         ASSERT_TRUE(world_->StepUntil([&] { return world_->log().Contains("Login: woken"); }, 600));

@@ -1,0 +1,179 @@
+// The settings, language and rating panels in the shipped program: the
+// stored music, sound and notice values read at the opening and written at
+// every delivered sleep, the development aid's quick taps, the language
+// tabs switching every text at once, and the rating panel's first answer
+// stored once with the opener's callback at its sleep.
+
+#include "gameengine/canvas/toggle.h"
+#include "gameengine/prefs/player_prefs.h"
+#include "screens/setting/continuous_click_checker.h"
+#include "shop_fixture.h"
+#include "ui/i18n/i18n.h"
+#include "ui/tabs/tabs.h"
+
+namespace {
+
+using namespace shoptest;
+using ge::PlayerPrefs;
+using RareDaros::Quillory::Setting::ContinuousClickChecker;
+
+const std::string kSetting = kModal + "SettingView/Content/";
+const std::string kLanguage = kModal + "LanguageView/Content/";
+const std::string kEvaluate = kModal + "EvaluateView/Content/";
+
+TEST(QuickTaps, ASeriesCountsTapsLessThanASecondApart) {
+    ContinuousClickChecker checker;
+    const ge::DateTime start(2026, 4, 1, 9, 0, 0);
+    // Milliseconds after the previous tap, and the count after it.
+    const std::pair<int, int> taps[] = {{0, 1},  {300, 2},  {999, 3}, {1000, 1},
+                                        {10, 2}, {5000, 1}, {900, 2}};
+    ge::DateTime at = start;
+    for (const auto& [gap, count] : taps) {
+        at = at.AddMilliseconds(gap);
+        checker.Check(at);
+        EXPECT_EQ(checker.GetClickCount(), count) << gap;
+    }
+    checker.ClearClickCount();
+    EXPECT_EQ(checker.GetClickCount(), 0);
+}
+
+class Panels : public Program {
+protected:
+    void OpenSetting() {
+        Wake("Setting");
+        ASSERT_TRUE(world_->StepUntil([&] { return Active(kSetting + "Close"); }, 60));
+    }
+    bool TabOn(const std::string& path) {
+        return ui_->Find(path)->GetComponent<PirnEngine::TabWidget>()->isOn();
+    }
+    bool NoticeOn() { return ui_->Find(kSetting + "Notice")->GetComponent<ge::Toggle>()->isOn(); }
+    void CloseSetting() {
+        ui_->Tap(kSetting + "Close");
+        world_->StepSeconds(0.6);
+    }
+};
+
+TEST_F(Panels, SettingsAreReadAtTheOpeningAndStoredAtTheSleep) {
+    for (const char* key : {"audiomanager_volome_bgm", "audiomanager_volome_sfx", "key_notice"})
+        PlayerPrefs::DeleteKey(key);
+    OpenSetting();
+    // First run: both on, notices off although the template's toggle is on.
+    EXPECT_TRUE(TabOn(kSetting + "Music"));
+    EXPECT_TRUE(TabOn(kSetting + "Sound"));
+    EXPECT_FALSE(NoticeOn());
+    EXPECT_EQ(HotfixedObject::GetVolomeBgm(), 1.0f);
+    ui_->SaveScreenshot(ge::testing::PictureFolder() / "setting.png");
+    ui_->Tap(kSetting + "Music");
+    world_->Step(2);
+    EXPECT_EQ(HotfixedObject::GetVolomeBgm(), 0.0f);               // at once
+    EXPECT_FALSE(PlayerPrefs::HasKey("audiomanager_volome_bgm"));  // stored at the sleep
+    ui_->Tap(kSetting + "Notice");
+    world_->Step(2);
+    CloseSetting();
+    EXPECT_FALSE(Active(kSetting + "Close"));
+    EXPECT_EQ(PlayerPrefs::GetInt("audiomanager_volome_bgm", -1), 0);
+    EXPECT_EQ(PlayerPrefs::GetInt("audiomanager_volome_sfx", -1), 100);
+    EXPECT_EQ(PlayerPrefs::GetInt("key_notice", -1), 1);
+
+    // A stored volume other than 0 or 100 shows as off and becomes 0.
+    PlayerPrefs::SetInt("audiomanager_volome_sfx", 50);
+    OpenSetting();
+    EXPECT_FALSE(TabOn(kSetting + "Music"));
+    EXPECT_FALSE(TabOn(kSetting + "Sound"));
+    EXPECT_TRUE(NoticeOn());
+    EXPECT_EQ(HotfixedObject::GetVolomeSfx(), 0.0f);
+
+    // The rating button sleeps "Setting" without closing it: values stored,
+    // and the panel's own close then reaches an asleep module.
+    ui_->Tap(kSetting + "Music");
+    ui_->Tap(kSetting + "Evaluate");
+    world_->StepSeconds(0.6);
+    EXPECT_TRUE(Active(kSetting + "Close"));
+    EXPECT_EQ(PlayerPrefs::GetInt("audiomanager_volome_bgm", -1), 100);
+    Sleep("Evaluate");
+    ui_->Tap(kSetting + "Music");
+    world_->Step(2);
+    EXPECT_EQ(HotfixedObject::GetVolomeBgm(), 0.0f);
+    CloseSetting();
+    EXPECT_EQ(PlayerPrefs::GetInt("audiomanager_volome_bgm", -1), 100);
+}
+
+TEST_F(Panels, QuickTapsOnTheVersionSwitchTheLevelAndToast) {
+    ContinuousClickChecker::instance().ClearClickCount();
+    User()->SetCurrentLevel(37);
+    OpenSetting();
+    EXPECT_EQ(ui_->TextOf(kSetting + "txtVersion").substr(0, 2), "v.");
+    for (int i = 0; i < 4; ++i)
+        ui_->Tap(kSetting + "txtVersion");
+    world_->Step(3);
+    EXPECT_EQ(User()->currentLevel(), 37);  // one tap short
+    ui_->Tap(kSetting + "txtVersion");
+    world_->Step(4);
+    EXPECT_EQ(User()->currentLevel(), 260);
+    EXPECT_EQ(ui_->TextOf(kModal + "ToastView/Content/item/Text"), "开启关卡");
+    world_->StepSeconds(3.0);
+    for (int i = 0; i < 5; ++i)
+        ui_->Tap(kSetting + "txtVersion");
+    world_->Step(4);
+    EXPECT_EQ(User()->currentLevel(), 1);
+    EXPECT_EQ(ui_->TextOf(kModal + "ToastView/Content/item/Text"), "重置关卡");
+    CloseSetting();
+}
+
+TEST_F(Panels, LanguageTabsSwitchEveryTextAtOnce) {
+    using RareDaros::I18n::I18n;
+    OpenSetting();
+    ui_->Tap(kSetting + "Language");
+    world_->StepSeconds(0.6);
+    ASSERT_TRUE(world_->StepUntil([&] { return Active(kLanguage + "Close"); }, 60));
+    world_->StepSeconds(0.5);
+    const int before = I18n::CurrentLanguage();
+    EXPECT_TRUE(TabOn(kLanguage + (before == 10 ? "English" : "ChineseSimplified")));
+    EXPECT_EQ(I18n::CurrentLanguage(), before);  // opening changes nothing
+    struct Case {
+        const char* tab;
+        int code;
+        const char* title;
+    };
+    const Case cases[] = {{"ChineseSimplified", 40, "语言"}, {"English", 10, "Language"}};
+    for (const Case& c : cases) {
+        ui_->Tap(kLanguage + c.tab);
+        world_->Step(2);
+        EXPECT_EQ(I18n::CurrentLanguage(), c.code);
+        EXPECT_EQ(ui_->TextOf(kLanguage + "Header/Title"), c.title);
+        EXPECT_EQ(PlayerPrefs::GetInt("KEY_LANGUAGE", -1), c.code);
+    }
+    ui_->Tap(kLanguage + "Close");
+    world_->StepSeconds(0.6);
+    EXPECT_FALSE(Active(kLanguage + "Close"));
+    EXPECT_FALSE(Active(kSetting + "Close"));  // the settings panel is not reopened
+}
+
+TEST_F(Panels, TheFirstAnswerIsStoredOnceAndTheCallbackRunsAtTheSleep) {
+    PlayerPrefs::DeleteKey("KEY_EVALUATE_TYPE");
+    int called = 0;
+    Wake("Evaluate", "guide", ge::Action<>([&] { ++called; }));
+    ASSERT_TRUE(world_->StepUntil([&] { return Active(kEvaluate + "Close"); }, 60));
+    ui_->Tap(kEvaluate + "EnterRoot/Like");
+    world_->Step(2);
+    EXPECT_TRUE(Active(kEvaluate + "LikeRoot"));
+    EXPECT_FALSE(Active(kEvaluate + "EnterRoot"));
+    EXPECT_EQ(PlayerPrefs::GetString("KEY_EVALUATE_TYPE", ""), "like");
+    ui_->Tap(kEvaluate + "LikeRoot/Evaluate");
+    EXPECT_TRUE(world_->log().Contains("Browser: open https://play.google.com"));
+    ui_->Tap(kEvaluate + "Close");
+    world_->StepSeconds(0.6);
+    EXPECT_EQ(called, 1);
+
+    Wake("Evaluate");
+    ASSERT_TRUE(world_->StepUntil([&] { return Active(kEvaluate + "EnterRoot"); }, 60));
+    ui_->Tap(kEvaluate + "EnterRoot/NotLike");
+    world_->Step(2);
+    EXPECT_TRUE(Active(kEvaluate + "UnlikeRoot"));
+    EXPECT_EQ(PlayerPrefs::GetString("KEY_EVALUATE_TYPE", ""), "like");
+    Sleep("Evaluate");
+    EXPECT_EQ(called, 1);
+    EXPECT_EQ(AnalyticsLines({"\"evaluate\""}).size(), 1u);
+}
+
+}  // namespace
