@@ -1,6 +1,7 @@
 #include "screens/setting/browser.h"
 
 #include "gameengine/core/log.h"
+#include "gameengine/core/url_opener.h"
 
 namespace RareDaros::Quillory::Setting {
 
@@ -9,7 +10,7 @@ void Browser::Open(const std::string& url) {
         ge::Log::Warning("Browser: no address to open");
         return;
     }
-    ge::Log::Info("Browser: open " + url);
+    ge::UrlOpener::Open(url);
 }
 
 }  // namespace RareDaros::Quillory::Setting

@@ -1,7 +1,6 @@
 #pragma once
-// Opens a web page in the system browser. The desktop program has no
-// browser hand-off: it writes the address to the log, where a player on a
-// desktop finds it and tests check it.
+// Opens a web page in the system browser (through ge::UrlOpener; an empty
+// address is a logged warning).
 
 #include <string>
 

@@ -159,8 +159,10 @@ TEST_F(Panels, TheFirstAnswerIsStoredOnceAndTheCallbackRunsAtTheSleep) {
     EXPECT_TRUE(Active(kEvaluate + "LikeRoot"));
     EXPECT_FALSE(Active(kEvaluate + "EnterRoot"));
     EXPECT_EQ(PlayerPrefs::GetString("KEY_EVALUATE_TYPE", ""), "like");
+    setenv("QL_URL_OPENER", "true", 1);  // a program that opens nothing
     ui_->Tap(kEvaluate + "LikeRoot/Evaluate");
-    EXPECT_TRUE(world_->log().Contains("Browser: open https://play.google.com"));
+    unsetenv("QL_URL_OPENER");
+    EXPECT_TRUE(world_->log().Contains("UrlOpener: opened https://play.google.com"));
     ui_->Tap(kEvaluate + "Close");
     world_->StepSeconds(0.6);
     EXPECT_EQ(called, 1);
