@@ -1,62 +1,306 @@
 #include "screens/hall/hall_module.h"
 
+#include <algorithm>
 #include <utility>
 
+#include "game/common/ad_merger.h"
 #include "game/common/game_constant.h"
 #include "game/common/level_data.h"
+#include "game/common/net_timer.h"
+#include "game/common/reward_gates.h"
 #include "game/common/user_info.h"
+#include "gameengine/core/api.h"
 #include "gameengine/core/class_registry.h"
 #include "gameengine/core/format.h"
 #include "gameengine/core/log.h"
 #include "gameengine/core/runtime.h"
+#include "gameengine/input/key_code.h"
+#include "gameengine/prefs/player_prefs.h"
+#include "platform/iap/in_app_purchasing.h"
 
 namespace RareDaros::Quillory::Hall {
 
 GE_REGISTER(HallModule, "RareDaros.Quillory.Hall.HallModule").Implements("PirnEngine.IModule");
 
-ge::Routine HallModule::Onload(const PirnEngine::EventMessagePtr&) {
-    Common::UserInfo::GetInstance();
-    co_return;
+using Common::UserInfo;
+
+namespace {
+
+constexpr int kLastLevel = Common::GameConstant::LEVEL_COUNT;
+
+// The profile's current level, kept inside the map's range whatever is stored.
+int CurrentLevel() {
+    return std::clamp(UserInfo::GetInstance()->currentLevel(), 1, kLastLevel);
 }
 
-void HallModule::OnUnload(const PirnEngine::EventMessagePtr&) {}
+int StarsOf(int level) {
+    auto user = UserInfo::GetInstance();
+    if (level < 1 || static_cast<size_t>(level) > user->levelInfos.size())
+        return 0;
+    return std::clamp(user->levelInfos[static_cast<size_t>(level) - 1].starCount, 0, 3);
+}
+
+}  // namespace
+
+ge::Routine HallModule::Onload(const PirnEngine::EventMessagePtr&) {
+    m_umengAppPlugin = std::dynamic_pointer_cast<PirnEngine::Native::UMengAppPlugin>(
+        GetNativeComponent("UMengAppPlugin"));
+    Common::AdMerger::Instance().Init();
+    Travik::InAppPurchasing::InAppPurchasing::Instance().Create(
+        GetMetaValue("iab_v3_liscense_key"));
+    co_await LoadWidgetAsync(kWidgetName);
+    m_hallView = PirnEngine::HotFixedBaseView::Create<HallView>(LoadWidget(kWidgetName));
+    HallView& view = *m_hallView;
+    view.OnLevelChoose = ge::Action<int>([this](int level) { OnLevelChoose(level); });
+    view.OnLevelItemInit = ge::Action<int>([this](int level) { OnLevelItemInit(level); });
+    view.OnOpenSign = ge::Action<>([] { Post(CreateModuleWakeUpEvent("Sign")); });
+    view.OnOpenCoinShop = ge::Action<>([] { Post(CreateModuleWakeUpEvent("Shop", "coin")); });
+    view.OnOpenStarReward = ge::Action<>([this] { OnOpenStarReward(); });
+    view.OnOpenSetting = ge::Action<>([] { Post(CreateModuleWakeUpEvent("Setting")); });
+    view.OnOpenEvaluate = ge::Action<>([] { Post(CreateModuleWakeUpEvent("Evaluate")); });
+    view.OnReceiveGift = ge::Action<>([] { Post(CreateModuleWakeUpEvent("Turntable")); });
+    if (ge::Runtime* runtime = ge::Runtime::Current();
+        runtime && runtime->Service<HallDevelopment>().enabled) {
+        view.ShowDevelopmentAids(
+            ge::Action<>([] { ge::PlayerPrefs::DeleteAll(); }),
+            ge::Action<>([] { UserInfo::GetInstance()->SetCurrentLevel(kDevelopmentLevel); }));
+    }
+    UserInfo::GetInstance();
+    signInfoConnection_ = Subscribe(
+        kSignInfoKey, PirnEngine::MessageAction([this](const auto&) { OnSignInfoChange(); }));
+    co_await ge::NextFrame{};
+    starCountConnection_ = Subscribe(
+        "user.starcount", PirnEngine::MessageAction([this](const auto&) { RefreshStars(); }));
+}
+
+void HallModule::OnUnload(const PirnEngine::EventMessagePtr&) {
+    StopCoroutine(wakeUpRoutine_);
+    signInfoConnection_.Disconnect();
+    starCountConnection_.Disconnect();
+    m_hallView.reset();
+    UnloadWidget(kWidgetName);
+}
 
 void HallModule::OnAwake(const PirnEngine::EventMessagePtr&) {}
 
-void HallModule::OnWakeUp(const PirnEngine::EventMessagePtr&) {
+void HallModule::OnWakeUp(const PirnEngine::EventMessagePtr& evt) {
+    OnSignInfoChange();
+    UnActiveInteractable();
     isWakeUp_ = true;
-    int chosen = 0;
+    Post(CreateModuleWakeUpEvent("User"));
+    m_hallView->HideTimeLimitedProduct();
+    UnRegisterKeyDownEvent(ge::KeyCode::Escape, backKey_);
+    backKey_ = ge::Action<>([this] { OnKeyBackClick(); });
+    RegisterKeyDownEvent(ge::KeyCode::Escape, backKey_);
+    int startLevel = 0;
     if (ge::Runtime* runtime = ge::Runtime::Current())
-        chosen = std::exchange(runtime->Service<HallStartLevel>().level, 0);
+        startLevel = std::exchange(runtime->Service<HallStartLevel>().level, 0);
     StopCoroutine(wakeUpRoutine_);
-    wakeUpRoutine_ = StartCoroutine(DoWakeUp(chosen));
+    wakeUpRoutine_ = StartCoroutine(DoWakeUp(evt, startLevel));
 }
 
 void HallModule::OnSleep(const PirnEngine::EventMessagePtr&) {
-    // A popup opened for a map that is gone would start a level over
-    // whatever screen came next.
-    StopCoroutine(wakeUpRoutine_);
+    if (m_hallView) {
+        m_hallView->Close();
+        m_hallView->SaveContentPosition();
+    }
+    Post(CreateModuleSleepEvent("User"));
     isWakeUp_ = false;
+    UnRegisterKeyDownEvent(ge::KeyCode::Escape, backKey_);
+    Common::NetTimer::instance().StopGetNetTime();
+    // A stage still waiting would open a popup or move the input gate over
+    // whatever screen came next.
+    if (wakeUpRoutine_.running()) {
+        StopCoroutine(wakeUpRoutine_);
+        ActiveInteractable();
+    }
+    m_starGuideCallback = nullptr;
 }
 
-ge::Routine HallModule::DoWakeUp(int level) {
+void HallModule::OnSignInfoChange() {
+    if (m_hallView)
+        m_hallView->SetReceiveSign(ge::PlayerPrefs::GetInt(kSignInfoKey, 0) == 1);
+}
+
+void HallModule::RefreshStars() {
+    if (m_hallView)
+        m_hallView->SetStarCount(UserInfo::GetInstance()->starCount(), kStarGoal);
+}
+
+bool HallModule::HasGift(int level) const {
+    for (const Common::LevelGiftInfo& gift : UserInfo::GetInstance()->levelGiftInfos) {
+        if (gift.level == level)
+            return gift.isUnlock || !gift.hasReceive;
+    }
+    return false;
+}
+
+void HallModule::OnLevelItemInit(int level) {
+    if (level < 1 || level > kLastLevel)
+        return;
+    auto user = UserInfo::GetInstance();
+    const int current = CurrentLevel();
+    bool isPass = level < current;
+    if (static_cast<size_t>(level) <= user->levelInfos.size())
+        isPass = isPass || user->levelInfos[static_cast<size_t>(level) - 1].isPass;
+    m_hallView->SetLevelInfo(level, Common::LevelData::GetPassType(level), current >= level, isPass,
+                             StarsOf(level));
+}
+
+ge::Routine HallModule::DoWakeUp(PirnEngine::EventMessagePtr evt, int startLevel) {
+    HallView& view = *m_hallView;
+    view.Show();
+    RefreshStars();
+    Common::NetTimer::instance().StartGetNetTime();
+    auto user = UserInfo::GetInstance();
+    const int current = CurrentLevel();
+    for (Common::LevelGiftInfo& gift : user->levelGiftInfos) {
+        if (gift.level < current || (current == kLastLevel && gift.level == kLastLevel))
+            gift.isUnlock = true;
+    }
+    const std::string text = evt ? evt->stringValue : std::string();
+    const int won = evt ? std::clamp(evt->intValue, 0, kLastLevel) : 0;
+    const bool passCurrent = evt && evt->Check("isPassCurrentLast") && evt->asBool();
+    int pointer = current;
+    if (text == "pass" && won == kLastLevel) {
+        view.SetPosition(current);
+    } else if (text == "pass" && passCurrent) {
+        view.SetPosition(won + 1);
+        pointer = std::max(won, 1);
+        view.SetLevelInfo(won, Common::LevelData::GetPassType(won), true, true, StarsOf(won));
+    } else if (text == "pass" || text == "lose") {
+        view.SetLastPosition();
+    } else {
+        view.SetPosition(current);
+    }
+    view.SetPointerPosition(pointer, HasGift(pointer));
+    co_await view.InitBgs();
+
     Post(CreateModuleSleepEvent("Loading"));
     co_await ge::WaitForSeconds{kChooseDelay};
-    if (level > 0) {
-        StartLevel(level);
-    } else {
-        OnLevelChoose(Common::UserInfo::GetInstance()->currentLevel());
+    if (startLevel > 0) {
+        StartLevel(startLevel);
+    } else if (text == "pass" && won != kLastLevel && passCurrent) {
+        co_await NextLevelSequence();
+    } else if (text == "pass" && won != kLastLevel) {
+        OnLevelChoose(won + 1);
+    } else if (text != "pass" && text != "lose") {
+        if (!Common::SignChecker::instance().IsTodaySigned())
+            Post(CreateModuleWakeUpEvent("Sign"));
     }
+    co_await ge::NextFrame{};
+    ActiveInteractable();
+}
+
+ge::Action<> HallModule::StageDone(bool closesGate) {
+    const int serial = ++stageSerial_;
+    stageDone_ = false;
+    return ge::Action<>([this, serial, closesGate] {
+        // Only the stage that is waiting may end it, and only once, so the
+        // gate's count stays balanced.
+        if (serial != stageSerial_ || stageDone_)
+            return;
+        stageDone_ = true;
+        if (closesGate)
+            UnActiveInteractable();
+    });
+}
+
+ge::Routine HallModule::WaitForStage() {
+    co_await ge::NextFrame{};
+    ActiveInteractable();
+    co_await ge::WaitUntil{[this] { return stageDone_; }};
+}
+
+ge::Routine HallModule::NextLevelSequence() {
+    HallView& view = *m_hallView;
+    auto user = UserInfo::GetInstance();
+    const int current = CurrentLevel();
+    view.SetLevelInfo(current, Common::LevelData::GetPassType(current), false, false,
+                      StarsOf(current));
+
+    if (user->starCount() >= kStarGoal && !ge::PlayerPrefs::HasKey(kStarGuideKey)) {
+        ge::PlayerPrefs::SetString(kStarGuideKey, "");
+        ge::Action<> done = StageDone(true);
+        m_starGuideCallback = ge::Action<>([this, done] {
+            m_starGuideCallback = nullptr;
+            done();
+        });
+        PirnEngine::EventMessagePtr guide = CreateModuleWakeUpEvent("Guide", "star");
+        guide->emplace("position", view.GetStarWorldPosition());
+        Post(guide);
+        co_await WaitForStage();
+    }
+    if (current == 11) {
+        PirnEngine::EventMessagePtr rate = CreateModuleWakeUpEvent("Evaluate", "guide");
+        rate->emplace("callback", StageDone(true));
+        Post(rate);
+        co_await WaitForStage();
+    }
+
+    // The gate stays closed through the effect: nothing here waits for the player.
+    ge::Action<> unlocked = StageDone(false);
+    view.DoLevelOpen(current, ge::Action<>([this, current, unlocked] {
+                         m_hallView->SetLevelInfo(current, Common::LevelData::GetPassType(current),
+                                                  true, false, StarsOf(current));
+                         m_hallView->DoPointerMove(current - 1, current, HasGift(current),
+                                                   unlocked);
+                     }));
+    co_await ge::WaitUntil{[this] { return stageDone_; }};
+    OnLevelChoose(current);
+}
+
+void HallModule::OnOpenStarReward() {
+    PirnEngine::EventMessagePtr evt = CreateModuleWakeUpEvent("StarReward");
+    if (m_starGuideCallback) {
+        Post(CreateModuleSleepEvent("Guide"));
+        evt->emplace("callback", m_starGuideCallback);
+    }
+    Post(evt);
+}
+
+void HallModule::OnKeyBackClick() {
+    ge::Log::Info("key escape");
+    struct Row {
+        const char* widget;
+        const char* module;
+        const char* text;
+    };
+    static constexpr Row kRows[] = {
+        {"GuideView", nullptr, nullptr},
+        {"PropsDescriptionView", "Props", nullptr},
+        {"CoinShopView", "Shop", nullptr},
+        {"StartClearView", "StartClear", "key_escape"},
+        {"StartBossView", "StartBoss", "key_escape"},
+        {"StartDragonView", "StartDragon", "key_escape"},
+        {"SignView", "Sign", nullptr},
+        {"LifeShopView", "Shop", nullptr},
+        {"SettingView", "Setting", nullptr},
+        {"EvaluateView", "Evaluate", nullptr},
+    };
+    for (const Row& row : kRows) {
+        if (!IsWidgetActive(row.widget))
+            continue;
+        if (row.module)
+            Post(row.text ? CreateModuleSleepEvent(row.module, row.text)
+                          : CreateModuleSleepEvent(row.module));
+        return;
+    }
+    ge::Log::Info("application quit");
+    if (m_umengAppPlugin)
+        m_umengAppPlugin->OnProfileSignOff();
+    ge::Application::Quit();
 }
 
 void HallModule::OnLevelChoose(int level) {
-    if (level > Common::UserInfo::GetInstance()->currentLevel())
+    if (level < 1 || level > kLastLevel || level > CurrentLevel())
         return;
     StartLevel(level);
 }
 
 void HallModule::StartLevel(int level) {
-    std::shared_ptr<Common::UserInfo> user = Common::UserInfo::GetInstance();
+    level = std::clamp(level, 1, kLastLevel);
+    std::shared_ptr<UserInfo> user = UserInfo::GetInstance();
     if (!user->infiniteLife() && user->life() <= 0) {
         Post(CreateModuleWakeUpEvent("Shop", "life"));
         return;
@@ -65,13 +309,10 @@ void HallModule::StartLevel(int level) {
     const char* popup = passType == Common::PassType::ClearAllBubble ? "StartClear"
                         : passType == Common::PassType::KillBoss     ? "StartBoss"
                                                                      : "StartDragon";
-    int stars = 0;
-    if (level >= 1 && static_cast<size_t>(level) <= user->levelInfos.size())
-        stars = user->levelInfos[static_cast<size_t>(level) - 1].starCount;
     ge::Log::Info(ge::Format("Hall: level {0} chosen, waking {1}", level, popup));
     PirnEngine::EventMessagePtr evt = CreateModuleWakeUpEvent(popup);
     evt->emplace("level", level);
-    evt->emplace("starsCount", stars);
+    evt->emplace("starsCount", StarsOf(level));
     Post(evt);
 }
 

@@ -140,6 +140,8 @@ protected:
 
     // Loads and wakes "Game" at a level as the pre-level popup does.
     void StartGame(int level, bool add5 = false, bool superEmit = false) {
+        // As the start popup does when it starts a level: the map sleeps.
+        Post(PirnEngine::HotfixedObject::CreateModuleSleepEvent("Hall"));
         auto load = PirnEngine::HotfixedObject::CreateModuleLoadEvent("Game");
         load->intValue = level;
         Post(load);

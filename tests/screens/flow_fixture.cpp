@@ -25,6 +25,12 @@ FlowWorld::FlowWorld()
     ResetStatics();
 }
 
+FlowWorld::FlowWorld(const std::filesystem::path& persistentDataPath)
+    : world(ge::testing::WorldOptions{.contentDir = std::filesystem::path(QL_CONTENT_DIR),
+                                      .persistentDataPath = persistentDataPath}) {
+    ResetStatics();
+}
+
 FlowWorld::~FlowWorld() {
     recording_.Disconnect();
     ResetStatics();
