@@ -77,6 +77,8 @@ void HallModule::OnUnload(const PirnEngine::EventMessagePtr&) {
     StopCoroutine(wakeUpRoutine_);
     signInfoConnection_.Disconnect();
     starCountConnection_.Disconnect();
+    if (m_hallView)
+        m_hallView->StopCloud();
     m_hallView.reset();
     UnloadWidget(kWidgetName);
 }

@@ -81,6 +81,17 @@ void LevelItem::SetLevelInfo(int level, bool isUnLock, bool isPass, int starCoun
 HallView::~HallView() {
     pointerTween_.Kill();
     effectTween_.Kill();
+    StopCloud();
+}
+
+void HallView::StopCloud() {
+    if (m_cloudController)
+        m_cloudController->Stop();
+}
+
+void HallView::RestartClouds() {
+    const ge::Vector3 c = m_content->transform()->localPosition();
+    m_cloudController->Start({c.x, ViewCentre(), c.z}, ViewHeight());
 }
 
 std::unique_ptr<HallView::ItemPool> HallView::MakePool(const char* templatePath) {
@@ -173,6 +184,8 @@ void HallView::BindWidget(PirnEngine::BaseWidget* baseWidget) {
     // The aids stay hidden and unwired unless ShowDevelopmentAids is called.
     m_btnClear->SetActive(false);
     m_btnOpen->SetActive(false);
+    m_cloudController =
+        std::make_unique<CloudController>(Need(root, "Scroll View/Viewport/Content/Front/Cloud"));
 }
 
 void HallView::ShowDevelopmentAids(ge::Action<> onClear, ge::Action<> onOpen) {
@@ -212,6 +225,7 @@ void HallView::SetPosition(int level) {
     m_scrollRect->StopMovement();
     m_content->SetAnchoredPosition({0, y});
     UpdateLevelItems();
+    RestartClouds();
 }
 
 void HallView::SetLastPosition() {
@@ -226,6 +240,7 @@ void HallView::SetLastPosition() {
     m_scrollRect->StopMovement();
     m_content->SetAnchoredPosition({ge::PlayerPrefs::GetFloat(kKeyX, 0), y});
     UpdateLevelItems();
+    RestartClouds();
 }
 
 void HallView::SaveContentPosition() {
@@ -358,6 +373,8 @@ void HallView::HideTimeLimitedProduct() {
 void HallView::OnScroll() {
     UpdateLevelItems();
     UpdateBgs();
+    const ge::Vector3 c = m_content->transform()->localPosition();
+    m_cloudController->OnViewScroll({c.x, ViewCentre(), c.z});
 }
 
 int HallView::GroupOfPosition() const {

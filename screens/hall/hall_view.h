@@ -5,8 +5,8 @@
 // viewport's height plus 200 units around the view centre; they come from one
 // pool per level goal and go back to it when they leave the band. A pointer
 // and its ripple mark the current level, an effect plays over a level that
-// unlocks, a star bar shows the player's stars, and buttons lead to the other
-// screens (the module wires what they do through the actions below).
+// unlocks, a star bar shows the player's stars, clouds drift over it, and
+// buttons lead to the other screens (the module wires what they do through the actions below).
 //
 // The background pictures "1".."n" under "Bgs" are loaded two at a time as
 // the map scrolls: the group under the view centre and the one the travel
@@ -34,6 +34,7 @@
 #include "gameengine/core/delegate.h"
 #include "gameengine/core/routine.h"
 #include "gameengine/tween/tween.h"
+#include "screens/hall/cloud_controller.h"
 #include "ui/views/hotfixed_view.h"
 
 namespace RareDaros::Quillory::Hall {
@@ -121,6 +122,10 @@ public:
     const std::vector<int>& loadedGroups() const { return m_loadImageGroupIndexs; }
     int groupCount() const { return static_cast<int>(m_bgImageGroups.size()); }
 
+    // Clouds: stopped at the module's unload.
+    void StopCloud();
+    CloudController* cloudController() const { return m_cloudController.get(); }
+
     ge::Vector3 AnchorOf(int level) const;
     ge::RectTransform* content() const { return m_content.get(); }
     ge::ScrollRect* scrollRect() const { return m_scrollRect.get(); }
@@ -132,6 +137,7 @@ private:
     float ViewHeight() const;
     float ViewCentre() const;  // in the space of "Levels"
     float PositionFromFoot() const;
+    void RestartClouds();
     void OnScroll();
     void MarkLoaded(int group);
     bool IsLoaded(int group) const;
@@ -158,6 +164,7 @@ private:
     std::unique_ptr<ItemPool> m_dragonLevelItemPool, m_clearLevelItemPool, m_bossLevelItemPool;
     ge::Tween pointerTween_, effectTween_;
     ge::Action<> effectEnd_;
+    std::unique_ptr<CloudController> m_cloudController;
 };
 
 }  // namespace RareDaros::Quillory::Hall

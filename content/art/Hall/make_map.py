@@ -226,7 +226,7 @@ def prefab():
         <node name="bowen" layer="5">{rect("0.5 0.5", "0.5 0.5", "0.5 0.5", "200 90", "0 0")}<component type="ge.Image"><field name="sprite">Textures/Hall/ripple</field>{NO_RAY}</component></node>
         </node>
         <node name="Front" layer="5">
-          {rect("0 0", "1 1", "0.5 0.5", "0 0", "0 0")}
+          {rect("0 0", "1 1", "0.5 1", "0 0", "0 0")}
           <node name="Cloud" layer="5" active="false">{rect("0.5 1", "0.5 1", "0.5 0.5", "420 160", "0 0")}{image("Textures/Hall/cloud", NO_RAY)}</node>
         </node>
       </node>
@@ -255,7 +255,7 @@ SMALL = {
     "flag": '<circle cx="75" cy="75" r="66" fill="#FF3B30" stroke="#FFFFFF" stroke-width="10"/><rect x="66" y="32" width="18" height="60" rx="8" fill="#FFFFFF"/><circle cx="75" cy="112" r="11" fill="#FFFFFF"/>',
     "gift": '<rect x="18" y="60" width="114" height="80" rx="10" fill="#E8463C"/><rect x="10" y="42" width="130" height="30" rx="8" fill="#FF6A5E"/><rect x="65" y="42" width="20" height="98" fill="#FFD23F"/><path d="M75 42 C 40 0 20 30 75 42 C 130 30 110 0 75 42" fill="#FFD23F"/>',
     "btn_round": '<circle cx="75" cy="75" r="70" fill="#FFB53B" stroke="#FFFFFF" stroke-width="8"/><circle cx="75" cy="75" r="30" fill="#FFFFFF" fill-opacity="0.7"/>',
-    "cloud": '<g fill="#FFFFFF" fill-opacity="0.85"><ellipse cx="75" cy="95" rx="70" ry="40"/><ellipse cx="55" cy="75" rx="35" ry="32"/><ellipse cx="92" cy="68" rx="40" ry="38"/></g>',
+    "cloud": '<g fill="#FFFFFF" fill-opacity="0.6"><ellipse cx="75" cy="95" rx="70" ry="40"/><ellipse cx="55" cy="75" rx="35" ry="32"/><ellipse cx="92" cy="68" rx="40" ry="38"/></g>',
     "bar_back": '<rect x="4" y="45" width="142" height="60" rx="30" fill="#5A3312" fill-opacity="0.7"/>',
     "bar_fill": '<rect x="4" y="45" width="142" height="60" rx="30" fill="#FFC93C"/>',
     "bar_panel": '<rect x="4" y="30" width="142" height="90" rx="40" fill="#FFF4D6" stroke="#5A3312" stroke-width="6"/>',
