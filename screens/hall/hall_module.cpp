@@ -1,6 +1,7 @@
 #include "screens/hall/hall_module.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "game/common/ad_merger.h"
@@ -17,6 +18,7 @@
 #include "gameengine/input/key_code.h"
 #include "gameengine/prefs/player_prefs.h"
 #include "platform/iap/in_app_purchasing.h"
+#include "ui/manager/widget_animation.h"
 
 namespace RareDaros::Quillory::Hall {
 
@@ -58,7 +60,28 @@ ge::Routine HallModule::Onload(const PirnEngine::EventMessagePtr&) {
     view.OnOpenStarReward = ge::Action<>([this] { OnOpenStarReward(); });
     view.OnOpenSetting = ge::Action<>([] { Post(CreateModuleWakeUpEvent("Setting")); });
     view.OnOpenEvaluate = ge::Action<>([] { Post(CreateModuleWakeUpEvent("Evaluate")); });
-    view.OnReceiveGift = ge::Action<>([] { Post(CreateModuleWakeUpEvent("Turntable")); });
+    view.OnReceiveGift = ge::Action<>([] {
+        auto video = Common::AdMerger::Instance().GetAdsVideo("gift");
+        if (video && !video->IsLoad())
+            video->Load();
+        Post(CreateModuleWakeUpEvent("Turntable"));
+    });
+    view.OnLevelGiftChoose = ge::Action<int>([this](int level) { OnLevelGiftChoose(level); });
+    co_await LoadWidgetAsync(kRewardWidgetName);
+    m_levelRewardView =
+        PirnEngine::HotFixedBaseView::Create<LevelRewardView>(LoadWidget(kRewardWidgetName));
+    if (auto video = Common::AdMerger::Instance().GetAdsVideo("gift")) {
+        auto finish = [this](bool rewarded) {
+            ge::Action<bool> pending = std::move(m_videoPlayCallback);
+            m_videoPlayCallback = nullptr;
+            if (pending)
+                pending(rewarded);
+        };
+        onVideoReward_ = ge::Action<>([finish] { finish(true); });
+        onVideoNoReward_ = ge::Action<>([finish] { finish(false); });
+        video->OnAdClosedWithReward.Add(onVideoReward_);
+        video->OnAdClosedWithoutReward.Add(onVideoNoReward_);
+    }
     if (ge::Runtime* runtime = ge::Runtime::Current();
         runtime && runtime->Service<HallDevelopment>().enabled) {
         view.ShowDevelopmentAids(
@@ -79,8 +102,14 @@ void HallModule::OnUnload(const PirnEngine::EventMessagePtr&) {
     starCountConnection_.Disconnect();
     if (m_hallView)
         m_hallView->StopCloud();
+    if (auto video = Common::AdMerger::Instance().GetAdsVideo("gift")) {
+        video->OnAdClosedWithReward.Remove(onVideoReward_);
+        video->OnAdClosedWithoutReward.Remove(onVideoNoReward_);
+    }
     m_hallView.reset();
+    m_levelRewardView.reset();
     UnloadWidget(kWidgetName);
+    UnloadWidget(kRewardWidgetName);
 }
 
 void HallModule::OnAwake(const PirnEngine::EventMessagePtr&) {}
@@ -147,6 +176,60 @@ void HallModule::OnLevelItemInit(int level) {
         isPass = isPass || user->levelInfos[static_cast<size_t>(level) - 1].isPass;
     m_hallView->SetLevelInfo(level, Common::LevelData::GetPassType(level), current >= level, isPass,
                              StarsOf(level));
+    for (const Common::LevelGiftInfo& gift : user->levelGiftInfos) {
+        if (gift.level == level)
+            m_hallView->InitLevelGiftInfo(level, gift.isUnlock, gift.hasReceive);
+    }
+}
+
+void HallModule::OnLevelGiftChoose(int level) {
+    auto user = UserInfo::GetInstance();
+    for (Common::LevelGiftInfo& gift : user->levelGiftInfos) {
+        if (gift.level != level)
+            continue;
+        if (!gift.isUnlock || gift.hasReceive)
+            return;
+        gift.hasReceive = true;
+        user->SaveLevelGiftInfos();
+        m_levelRewardView->ShowCoinReward(kLevelGiftCoins, kLevelGiftAdMultiple,
+                                          ge::Action<>([this] { OnReceiveLevelGift(1); }),
+                                          ge::Action<>([this] { OnLevelGiftAdClick(); }));
+        m_hallView->UpdateLevelGiftInfo(level, gift.isUnlock, gift.hasReceive);
+        return;
+    }
+}
+
+void HallModule::OnReceiveLevelGift(int multiple) {
+    m_levelRewardView->Close(PirnEngine::WidgetAnimationType::ANIMATION_CLOSE_MOVE_TO_UPPER, 0.4f,
+                             nullptr, 26, 0.0f);
+    // The arrival grants once, however often the fly effect reports it.
+    auto granted = std::make_shared<bool>(false);
+    m_levelRewardView->DoCoinReceive(ge::Action<>([this, multiple, granted] {
+        if (std::exchange(*granted, true))
+            return;
+        auto user = UserInfo::GetInstance();
+        user->SetCoin(user->coin() + kLevelGiftCoins * multiple);
+        user->NotifyCoinChange();
+        ge::Action<> guide = std::move(m_levelGiftGuideCallback);
+        m_levelGiftGuideCallback = nullptr;
+        if (guide)
+            guide();
+    }));
+}
+
+void HallModule::OnLevelGiftAdClick() {
+    auto video = Common::AdMerger::Instance().GetAdsVideo("gift");
+    if (!video)
+        return;
+    if (!video->IsLoad()) {
+        video->Load();
+        return;
+    }
+    m_videoPlayCallback = ge::Action<bool>([this](bool rewarded) {
+        if (rewarded)
+            OnReceiveLevelGift(kLevelGiftAdMultiple);
+    });
+    video->Show();
 }
 
 ge::Routine HallModule::DoWakeUp(PirnEngine::EventMessagePtr evt, int startLevel) {
@@ -233,10 +316,40 @@ ge::Routine HallModule::NextLevelSequence() {
         Post(guide);
         co_await WaitForStage();
     }
+    if (current == 11 || current == 21) {
+        const int giftLevel = current - 1;
+        ge::Action<> done = StageDone(true);
+        PirnEngine::EventMessagePtr guide = CreateModuleWakeUpEvent("Guide", "levelGift");
+        const ge::Vector3 a = view.AnchorOf(giftLevel);
+        guide->emplace("giftPosition", view.content()->transform()->Find("Levels")->TransformPoint(
+                                           {a.x, a.y + HallView::kPointerGiftLift, a.z}));
+        guide->emplace("callback", ge::Action<>([this, done, giftLevel] {
+                           m_levelGiftGuideCallback = done;
+                           OnLevelGiftChoose(giftLevel);
+                       }));
+        Post(guide);
+        co_await WaitForStage();
+    }
     if (current == 11) {
         PirnEngine::EventMessagePtr rate = CreateModuleWakeUpEvent("Evaluate", "guide");
         rate->emplace("callback", StageDone(true));
         Post(rate);
+        co_await WaitForStage();
+    }
+
+    if (current == 20 || current == 18 || current == 16) {
+        ge::Action<> done = StageDone(true);
+        ge::Action<> receive([this, done] {
+            done();
+            m_levelRewardView->Close(PirnEngine::WidgetAnimationType::ANIMATION_CLOSE_MOVE_TO_UPPER,
+                                     0.4f, nullptr, 26, 0.0f);
+        });
+        if (current == 20)
+            m_levelRewardView->ShowLightningReward(receive);
+        else if (current == 18)
+            m_levelRewardView->ShowFireReward(receive);
+        else
+            m_levelRewardView->ShowRainbowReward(receive);
         co_await WaitForStage();
     }
 

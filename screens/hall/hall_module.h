@@ -31,6 +31,7 @@
 #include "net/plugin/net_hotfixed_object.h"
 #include "platform/native/umeng_app_plugin.h"
 #include "screens/hall/hall_view.h"
+#include "screens/hall/level_reward_view.h"
 
 namespace RareDaros::Quillory::Hall {
 
@@ -58,6 +59,9 @@ public:
     static constexpr int kDevelopmentLevel = 120;
     static constexpr const char* kStarGuideKey = "STAR_GUIDE";
     static constexpr const char* kSignInfoKey = "sign.info";
+    static constexpr const char* kRewardWidgetName = "LevelRewardView";
+    static constexpr int kLevelGiftCoins = 10;
+    static constexpr int kLevelGiftAdMultiple = 2;
 
     ge::Routine Onload(const PirnEngine::EventMessagePtr& evt) override;
     void OnUnload(const PirnEngine::EventMessagePtr& evt) override;
@@ -77,9 +81,17 @@ public:
     // The back key: closes the first open popup of the map's list, else quits.
     void OnKeyBackClick();
     void OnOpenStarReward();
+    // Opens the gift over a level: nothing for a missing, locked or received
+    // gift; otherwise the gift is stored as received at once (a kill with the
+    // popup open cannot give it twice) and the popup offers 10 coins, or 20
+    // after a video.
+    void OnLevelGiftChoose(int level);
+    void OnReceiveLevelGift(int multiple);
+    void OnLevelGiftAdClick();
 
     bool isWakeUp() const { return isWakeUp_; }
     HallView* hallView() const { return m_hallView.get(); }
+    LevelRewardView* levelRewardView() const { return m_levelRewardView.get(); }
 
 private:
     void StartLevel(int level);
@@ -96,6 +108,10 @@ private:
 
     bool isWakeUp_ = false;
     std::unique_ptr<HallView> m_hallView;
+    std::unique_ptr<LevelRewardView> m_levelRewardView;
+    ge::Action<> m_levelGiftGuideCallback;
+    ge::Action<bool> m_videoPlayCallback;
+    ge::Action<> onVideoReward_, onVideoNoReward_;
     std::shared_ptr<PirnEngine::Native::UMengAppPlugin> m_umengAppPlugin;
     ge::Action<> m_starGuideCallback;
     ge::Action<> backKey_;

@@ -141,7 +141,25 @@ void HallView::BindWidget(PirnEngine::BaseWidget* baseWidget) {
     m_clearLevelItemPool = MakePool("LevelClear");
     m_bossLevelItemPool = MakePool("LevelBoss");
     m_dragonLevelItemPool = MakePool("LevelDragon");
-    Need(root, std::string(kLevels) + "/LevelGift")->gameObject()->SetActive(false);
+    {
+        ge::Handle<ge::Transform> gift(Need(root, std::string(kLevels) + "/LevelGift"));
+        gift->gameObject()->SetActive(false);
+        m_levelGiftItemPool = std::make_unique<GiftPool>(
+            [gift] {
+                ge::GameObject* copy = ge::Instantiate(gift->gameObject(), gift->parent());
+                copy->transform()->SetLocalScale({1, 1, 1});
+                auto box = std::make_shared<LevelGiftItem>();
+                box->root = copy->transform();
+                box->sprite = NeedComponent<ge::Image>(copy->transform(), "Sprite");
+                box->giftButton = NeedComponent<ge::Button>(copy->transform(), "");
+                return box;
+            },
+            [](const GiftPool::Item& box) {
+                if (box->root)
+                    box->root->gameObject()->SetActive(false);
+            });
+    }
+    m_levelGiftItems.assign(kLevelCount, nullptr);
 
     for (int i = 0; i < kLevelCount; ++i)
         m_levelPositions.emplace_back(
@@ -272,6 +290,11 @@ void HallView::UpdateLevelItems() {
         } else if (!inBand && slot) {
             PoolOf(slot->passType).Release(slot);
             slot = nullptr;
+            std::shared_ptr<LevelGiftItem>& box = m_levelGiftItems[static_cast<size_t>(level - 1)];
+            if (box) {
+                m_levelGiftItemPool->Release(box);
+                box = nullptr;
+            }
         }
     }
 }
@@ -298,6 +321,44 @@ LevelItem* HallView::ItemOf(int level) const {
     if (level < 1 || level > kLevelCount)
         return nullptr;
     return m_levelItems[static_cast<size_t>(level - 1)].get();
+}
+
+LevelGiftItem* HallView::GiftOf(int level) const {
+    if (level < 1 || level > kLevelCount)
+        return nullptr;
+    return m_levelGiftItems[static_cast<size_t>(level - 1)].get();
+}
+
+void HallView::ShowGift(LevelGiftItem& box, int level, bool isUnlock, bool hasReceive) {
+    if (hasReceive) {
+        box.root->gameObject()->SetActive(false);
+        return;
+    }
+    const ge::Vector3 a = AnchorOf(level);
+    box.root->SetLocalPosition({a.x, a.y + kPointerGiftLift, a.z});
+    box.root->gameObject()->SetActive(true);
+    box.sprite->SetColor(isUnlock ? ge::Color{1, 1, 1, 1} : ge::Color{0.5f, 0.5f, 0.5f, 1});
+}
+
+void HallView::InitLevelGiftInfo(int level, bool isUnlock, bool hasReceive) {
+    if (level < 1 || level > kLevelCount || level % 10 != 0)
+        return;
+    std::shared_ptr<LevelGiftItem>& box = m_levelGiftItems[static_cast<size_t>(level - 1)];
+    if (!box)
+        box = m_levelGiftItemPool->Get();
+    ShowGift(*box, level, isUnlock, hasReceive);
+    if (hasReceive)
+        return;
+    box->giftButton->onClick().RemoveAllListeners();
+    box->giftButton->onClick().AddListener(ge::Action<>([this, level] {
+        if (OnLevelGiftChoose)
+            OnLevelGiftChoose(level);
+    }));
+}
+
+void HallView::UpdateLevelGiftInfo(int level, bool isUnlock, bool hasReceive) {
+    if (LevelGiftItem* box = GiftOf(level))
+        ShowGift(*box, level, isUnlock, hasReceive);
 }
 
 // ---- effects

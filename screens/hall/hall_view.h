@@ -64,6 +64,14 @@ private:
     ge::Action<int> m_levelClickEvent;
 };
 
+// The gift box over every tenth level: its sprite tinted white when the gift
+// is unlocked, grey while it is locked; hidden once received.
+struct LevelGiftItem {
+    ge::Handle<ge::Transform> root;
+    ge::Handle<ge::Image> sprite;
+    ge::Handle<ge::Button> giftButton;
+};
+
 class HallView : public PirnEngine::HotFixedView {
 public:
     static constexpr int kLevelCount = 260;
@@ -75,6 +83,7 @@ public:
     // Set by the module.
     ge::Action<int> OnLevelChoose;
     ge::Action<int> OnLevelItemInit;
+    ge::Action<int> OnLevelGiftChoose;
     ge::Action<> OnOpenSign, OnOpenCoinShop, OnOpenStarReward, OnReceiveGift,
         OnOpenTimeLimitedProduct, OnOpenSetting, OnOpenEvaluate;
 
@@ -94,6 +103,10 @@ public:
     void UpdateLevelItems();
     void SetLevelInfo(int level, int passType, bool isUnLock, bool isPass, int starCount);
     LevelItem* ItemOf(int level) const;
+    // Gift boxes: placed 100 units above the level's anchor with its item.
+    void InitLevelGiftInfo(int level, bool isUnlock, bool hasReceive);
+    void UpdateLevelGiftInfo(int level, bool isUnlock, bool hasReceive);
+    LevelGiftItem* GiftOf(int level) const;
 
     // Effects: the unlock effect over a level (callback when it ends) and the
     // pointer's move between two levels in 0.5 s.
@@ -162,6 +175,10 @@ private:
     ge::Handle<ge::Text> m_textStarCount;
     ge::Handle<ge::CanvasGroup> m_loadingUp, m_loadingDown;
     std::unique_ptr<ItemPool> m_dragonLevelItemPool, m_clearLevelItemPool, m_bossLevelItemPool;
+    using GiftPool = PirnEngine::ObjectPool<LevelGiftItem>;
+    std::unique_ptr<GiftPool> m_levelGiftItemPool;
+    std::vector<std::shared_ptr<LevelGiftItem>> m_levelGiftItems;  // by level - 1, every tenth
+    void ShowGift(LevelGiftItem& box, int level, bool isUnlock, bool hasReceive);
     ge::Tween pointerTween_, effectTween_;
     ge::Action<> effectEnd_;
     std::unique_ptr<CloudController> m_cloudController;

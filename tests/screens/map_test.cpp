@@ -11,6 +11,7 @@
 #include <cmath>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "flow_fixture.h"
 #include "framework/modules/hotfixed_object.h"
@@ -104,21 +105,81 @@ struct WakeCase {
     bool passCurrent;
     int current;  // the profile's current level at the wake-up
     int stars;
-    const char* waitsFor;  // module whose "callback" the sequence waits for, or null
-    int popup;             // level whose start popup opens in the end; 0: none
-    bool sign;             // the sign-in is offered
-    bool restored;         // the map stands where the player left it
-    int centred;           // else the level it is centred on
+    // Stages that wait for the player, in order: "star" (the star guide),
+    // "gift" (the level-gift guide), "rate" (the rating request), "notice"
+    // (a booster-unlocked notice, its panel named).
+    std::vector<std::string> stages;
+    int popup;      // level whose start popup opens in the end; 0: none
+    bool sign;      // the sign-in is offered
+    bool restored;  // the map stands where the player left it
+    int centred;    // else the level it is centred on
 };
 void PrintTo(const WakeCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class MapWakeUp : public MapScreen, public ::testing::WithParamInterface<WakeCase> {};
+constexpr const char* kRewardPopup = "Engine/UIRoot/ModalRoot/LevelRewardView";
+
+class MapStages : public MapScreen {
+protected:
+    // Plays one waiting stage as the player (and the screen it opened) would.
+    void Complete(const std::string& stage) {
+        SCOPED_TRACE(stage);
+        if (stage == "star") {
+            std::vector<Sent> guide = SentTo("Guide", ModuleEventType::WAKEUP);
+            ASSERT_EQ(guide.size(), 1u);
+            EXPECT_EQ(guide[0].stringValue, "star");
+            hall->OnOpenStarReward();
+            world.Step(2);
+            std::vector<Sent> chest = SentTo("StarReward", ModuleEventType::WAKEUP);
+            ASSERT_EQ(chest.size(), 1u);
+            EXPECT_TRUE(ge::PlayerPrefs::HasKey(HallModule::kStarGuideKey));
+            RunTwice(Callback(chest[0].message));
+        } else if (stage == "gift") {
+            std::vector<Sent> guide = SentTo("Guide", ModuleEventType::WAKEUP);
+            ASSERT_EQ(guide.size(), 1u);
+            EXPECT_EQ(guide[0].stringValue, "levelGift");
+            RunTwice(Callback(guide[0].message));  // the player taps the box
+            world.Step(3);
+            ui.Tap(std::string(kRewardPopup) + "/Content/Coin/BtnConfirm");
+            world.Step(2);
+            ASSERT_TRUE(flown_) << "the coins fly";
+            RunTwice(flown_);  // they arrive
+            flown_ = nullptr;
+        } else if (stage == "rate") {
+            std::vector<Sent> rate = SentTo("Evaluate", ModuleEventType::WAKEUP);
+            ASSERT_EQ(rate.size(), 1u);
+            EXPECT_EQ(rate[0].stringValue, "guide");
+            RunTwice(Callback(rate[0].message));
+        } else {
+            ASSERT_TRUE(ui.IsActive(std::string(kRewardPopup) + "/Content/" + stage));
+            EXPECT_FALSE(ui.IsActive(std::string(kRewardPopup) + "/Content/Coin"));
+            ui.Tap(std::string(kRewardPopup) + "/Content/" + stage + "/BtnConfirm");
+        }
+    }
+    static void RunTwice(const ge::Action<>& done) {
+        ASSERT_TRUE(done) << "no callback";
+        done();
+        done();  // a second run changes nothing
+    }
+    // After the start-up, which makes the bus.
+    void ListenForCoins() {
+        coins_ = HotfixedObject::Subscribe(
+            "uieffect.coin",
+            PirnEngine::MessageAction(
+                [this](const PirnEngine::EventMessagePtr& m) { flown_ = Callback(m); }));
+    }
+    void TearDown() override { coins_.Disconnect(); }
+    ge::Action<> flown_;
+    ge::Connection coins_;
+};
+
+class MapWakeUp : public MapStages, public ::testing::WithParamInterface<WakeCase> {};
 
 TEST_P(MapWakeUp, PlacesTheMapThenPlaysWhatFollowsTheScreenItCameFrom) {
     const WakeCase& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(Start());
+    ListenForCoins();
     auto user = UserInfo::GetInstance();
     user->SetLife(5);
     // Leave the map somewhere else than any level of the cases.
@@ -127,6 +188,7 @@ TEST_P(MapWakeUp, PlacesTheMapThenPlaysWhatFollowsTheScreenItCameFrom) {
     const float left = view().content()->anchoredPosition().y;
     user->SetCurrentLevel(c.current);
     user->SetStarCount(c.stars);
+    const int coins = user->coin();
     Wake(c.text, c.won, c.passCurrent);
     // The curtain goes once the pictures around the place are in.
     ASSERT_TRUE(
@@ -138,24 +200,10 @@ TEST_P(MapWakeUp, PlacesTheMapThenPlaysWhatFollowsTheScreenItCameFrom) {
     else
         EXPECT_TRUE(OnScreen(c.centred)) << "centred on " << c.centred;
     world.StepSeconds(2.5);
-    if (c.waitsFor) {
-        EXPECT_TRUE(Popups().empty()) << "the sequence waits for the player";
-        std::vector<Sent> woken = SentTo(c.waitsFor, ModuleEventType::WAKEUP);
-        if (std::string(c.waitsFor) == "Guide") {
-            // The star guide ends when the player opens the star chest.
-            ASSERT_EQ(woken.size(), 1u);
-            EXPECT_EQ(woken[0].stringValue, "star");
-            hall->OnOpenStarReward();
-            world.Step(2);
-            woken = SentTo("StarReward", ModuleEventType::WAKEUP);
-            EXPECT_TRUE(ge::PlayerPrefs::HasKey(HallModule::kStarGuideKey));
-        }
-        ASSERT_EQ(woken.size(), 1u);
-        ge::Action<> done = Callback(woken[0].message);
-        ASSERT_TRUE(done) << c.waitsFor << " got no callback";
-        done();
-        done();  // a second run changes nothing
-        world.StepSeconds(2.5);
+    for (const std::string& stage : c.stages) {
+        EXPECT_TRUE(Popups().empty()) << "the sequence waits for the player at " << stage;
+        ASSERT_NO_FATAL_FAILURE(Complete(stage));
+        world.StepSeconds(1.5);
     }
     const std::vector<Sent> popups = Popups();
     if (c.popup) {
@@ -165,21 +213,73 @@ TEST_P(MapWakeUp, PlacesTheMapThenPlaysWhatFollowsTheScreenItCameFrom) {
         EXPECT_TRUE(popups.empty());
     }
     EXPECT_EQ(SentTo("Sign", ModuleEventType::WAKEUP).size(), c.sign ? 1u : 0u);
+    const bool gift = std::find(c.stages.begin(), c.stages.end(), "gift") != c.stages.end();
+    EXPECT_EQ(user->coin(), coins + (gift ? HallModule::kLevelGiftCoins : 0));
     EXPECT_TRUE(hall->isWakeUp());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Hall, MapWakeUp,
     ::testing::Values(
-        WakeCase{"Login", "login", 0, false, 5, 0, nullptr, 0, true, false, 5},
-        WakeCase{"UnknownTextIsALogin", "back", 0, false, 7, 0, nullptr, 0, true, false, 7},
-        WakeCase{"Loss", "lose", 0, false, 5, 0, nullptr, 0, false, true, 0},
-        WakeCase{"ReplayedWin", "pass", 3, false, 5, 0, nullptr, 4, false, true, 0},
-        WakeCase{"CurrentWon", "pass", 4, true, 5, 0, nullptr, 5, false, false, 5},
-        WakeCase{"LastLevelWon", "pass", 260, true, 260, 0, nullptr, 0, false, false, 260},
-        WakeCase{"RatingAtEleven", "pass", 10, true, 11, 0, "Evaluate", 11, false, false, 11},
-        WakeCase{"StarGuideAtTwenty", "pass", 6, true, 7, 20, "Guide", 7, false, false, 7}),
+        WakeCase{"Login", "login", 0, false, 5, 0, {}, 0, true, false, 5},
+        WakeCase{"UnknownTextIsALogin", "back", 0, false, 7, 0, {}, 0, true, false, 7},
+        WakeCase{"Loss", "lose", 0, false, 5, 0, {}, 0, false, true, 0},
+        WakeCase{"ReplayedWin", "pass", 3, false, 5, 0, {}, 4, false, true, 0},
+        WakeCase{"CurrentWon", "pass", 4, true, 5, 0, {}, 5, false, false, 5},
+        WakeCase{"LastLevelWon", "pass", 260, true, 260, 0, {}, 0, false, false, 260},
+        WakeCase{"GiftAndRatingAfterTen",
+                 "pass",
+                 10,
+                 true,
+                 11,
+                 0,
+                 {"gift", "rate"},
+                 11,
+                 false,
+                 false,
+                 11},
+        WakeCase{"GiftAfterTwenty", "pass", 20, true, 21, 0, {"gift"}, 21, false, false, 21},
+        WakeCase{"RainbowAfterFifteen",
+                 "pass",
+                 15,
+                 true,
+                 16,
+                 0,
+                 {"RainbowBubble"},
+                 16,
+                 false,
+                 false,
+                 16},
+        WakeCase{
+            "FireAfterSeventeen", "pass", 17, true, 18, 0, {"FireBubble"}, 18, false, false, 18},
+        WakeCase{"LightningAfterNineteen",
+                 "pass",
+                 19,
+                 true,
+                 20,
+                 0,
+                 {"LightningBubble"},
+                 20,
+                 false,
+                 false,
+                 20},
+        WakeCase{"StarGuideAtTwenty", "pass", 6, true, 7, 20, {"star"}, 7, false, false, 7}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MapScreen, ASleepWhileAStageWaitsStopsTheSequence) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    UserInfo::GetInstance()->SetCurrentLevel(16);
+    UserInfo::GetInstance()->SetLife(5);
+    Wake("pass", 15, true);
+    world.StepSeconds(3);
+    ASSERT_TRUE(ui.IsActive(std::string(kRewardPopup) + "/Content/RainbowBubble"));
+    Post(HotfixedObject::CreateModuleSleepEvent("Hall"));
+    world.Step(2);
+    sent.clear();
+    ui.Tap(std::string(kRewardPopup) + "/Content/RainbowBubble/BtnConfirm");
+    world.StepSeconds(3);
+    EXPECT_TRUE(Popups().empty()) << "no level starts over the screen that came next";
+}
 
 TEST_F(MapScreen, AfterTheCurrentLevelIsWonThePointerMovesToTheNextOne) {
     ASSERT_NO_FATAL_FAILURE(Start());
@@ -196,6 +296,44 @@ TEST_F(MapScreen, AfterTheCurrentLevelIsWonThePointerMovesToTheNextOne) {
                     view().AnchorOf(9).y + (hall->HasGift(9) ? HallView::kPointerGiftLift : 0));
     EXPECT_TRUE(ui.IsActive(AnchorPath(9)));
 }
+
+class MapGift : public MapStages, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(MapGift, GivesTenCoinsByEitherButtonAndOpensOnlyOnce) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ListenForCoins();
+    auto user = UserInfo::GetInstance();
+    user->SetCurrentLevel(15);
+    Wake("lose");
+    world.StepSeconds(1);
+    const int coins = user->coin();
+    hall->OnLevelGiftChoose(20);  // still locked
+    world.Step(3);
+    EXPECT_FALSE(HotfixedObject::IsWidgetActive("LevelRewardView"));
+    hall->OnLevelGiftChoose(10);
+    world.Step(3);
+    ASSERT_TRUE(HotfixedObject::IsWidgetActive("LevelRewardView"));
+    EXPECT_EQ(ui.TextOf(std::string(kRewardPopup) + "/Content/Coin/BtnAd/Text"), "x2");
+    // Stored as received before the player chooses: a kill now gives nothing twice.
+    UserInfo::ResetInstance();
+    user = UserInfo::GetInstance();
+    EXPECT_TRUE(user->levelGiftInfos[0].hasReceive);
+    ui.Tap(std::string(kRewardPopup) + "/" + GetParam());
+    world.Step(2);
+    ASSERT_TRUE(flown_) << "the coins fly";
+    RunTwice(flown_);
+    EXPECT_EQ(user->coin(), coins + HallModule::kLevelGiftCoins);
+    world.StepSeconds(1);
+    hall->OnLevelGiftChoose(10);
+    world.Step(3);
+    EXPECT_FALSE(HotfixedObject::IsWidgetActive("LevelRewardView")) << "opened once only";
+}
+
+INSTANTIATE_TEST_SUITE_P(Hall, MapGift,
+                         ::testing::Values("Content/Coin/BtnConfirm", "Content/Close"),
+                         [](const auto& info) {
+                             return std::string(info.index == 0 ? "Confirm" : "Close");
+                         });
 
 // ---- taps
 

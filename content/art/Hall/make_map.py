@@ -141,8 +141,16 @@ def button(name, sprite, amin, pos, label, extra="", active=True, size="150 150"
     act = "" if active else ' active="false"'
     return (f'<node name="{name}" layer="5"{act}>{rect(amin, amin, "0.5 0.5", size, pos)}{image(sprite)}'
             f'<component type="ge.Button"/><component type="PirnEngine.ButtonScaleAdapter"><field name="m_scale">0.92 0.92 1</field></component>'
-            f'<node name="Label" layer="5">{rect("0.5 0", "0.5 0", "0.5 1", "220 50", "0 4")}{text(label, 34, "#5a3312ff")}</node>'
+            f'<node name="Label" layer="5">{rect("0.5 0", "0.5 0", "0.5 1", "220 50", "0 4")}{text(label, 34, "#5a3312ff")}'
+            f'{i18n(label)}</node>'
             f'{extra}</node>')
+
+
+def i18n(key):
+    # The development aids keep their plain labels; every player-facing label is localised.
+    if key.isascii():
+        return ""
+    return f'<component type="RareDaros.I18n.I18nText"><field name="id">{key}</field></component>'
 
 
 def flag():
