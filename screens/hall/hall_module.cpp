@@ -92,6 +92,12 @@ ge::Routine HallModule::Onload(const PirnEngine::EventMessagePtr&) {
     signInfoConnection_ = Subscribe(
         kSignInfoKey, PirnEngine::MessageAction([this](const auto&) { OnSignInfoChange(); }));
     co_await ge::NextFrame{};
+    coinShopHide_ = Subscribe("coinshop.hide", PirnEngine::MessageAction([this](const auto&) {
+                                  CheckBannerWhenCoinShopHide();
+                              }));
+    coinShopShow_ = Subscribe("coinshop.show", PirnEngine::MessageAction([this](const auto&) {
+                                  CheckBannerWhenCoinShopShow();
+                              }));
     starCountConnection_ = Subscribe(
         "user.starcount", PirnEngine::MessageAction([this](const auto&) { RefreshStars(); }));
 }
@@ -100,6 +106,8 @@ void HallModule::OnUnload(const PirnEngine::EventMessagePtr&) {
     StopCoroutine(wakeUpRoutine_);
     signInfoConnection_.Disconnect();
     starCountConnection_.Disconnect();
+    coinShopHide_.Disconnect();
+    coinShopShow_.Disconnect();
     if (m_hallView)
         m_hallView->StopCloud();
     if (auto video = Common::AdMerger::Instance().GetAdsVideo("gift")) {
@@ -118,6 +126,17 @@ void HallModule::OnWakeUp(const PirnEngine::EventMessagePtr& evt) {
     OnSignInfoChange();
     UnActiveInteractable();
     isWakeUp_ = true;
+    {
+        auto user = UserInfo::GetInstance();
+        const int current = CurrentLevel();
+        // Winning level 14 brings the player to 15 with a "pass": the banner
+        // waits for a later wake-up or the coin shop's closing.
+        if (!user->isAdRemove() && current > 14 &&
+            !(current == 15 && evt && evt->stringValue == "pass")) {
+            StopCoroutine(m_bannerShowCheck);
+            m_bannerShowCheck = StartCoroutine(CheckToShowBanner());
+        }
+    }
     Post(CreateModuleWakeUpEvent("User"));
     m_hallView->HideTimeLimitedProduct();
     UnRegisterKeyDownEvent(ge::KeyCode::Escape, backKey_);
@@ -128,6 +147,47 @@ void HallModule::OnWakeUp(const PirnEngine::EventMessagePtr& evt) {
         startLevel = std::exchange(runtime->Service<HallStartLevel>().level, 0);
     StopCoroutine(wakeUpRoutine_);
     wakeUpRoutine_ = StartCoroutine(DoWakeUp(evt, startLevel));
+    StopCoroutine(delayToInitAd_);
+    delayToInitAd_ = StartCoroutine(DelayToInitAd());
+}
+
+ge::Routine HallModule::DelayToInitAd() {
+    co_await ge::WaitForSeconds{2.0f};
+    if (auto banner = Common::AdMerger::Instance().GetAdsBanner("banner"))
+        banner->Load();
+}
+
+ge::Routine HallModule::CheckToShowBanner() {
+    auto banner = Common::AdMerger::Instance().GetAdsBanner("banner");
+    if (!banner)
+        co_return;
+    co_await ge::WaitUntil{[banner] { return banner->IsLoad(); }};
+    ge::Log::Info(" ====================banner成功加载=================");
+    if (!IsWidgetActive("CoinShopView")) {
+        banner->Show();
+        m_hallView->MoveSettingUp();
+        co_await ge::NextFrame{};
+    }
+}
+
+void HallModule::CheckBannerWhenCoinShopHide() {
+    ge::Log::Info("check");
+    auto banner = Common::AdMerger::Instance().GetAdsBanner("banner");
+    if (!banner || !m_hallView || !banner->IsLoad() || banner->IsShow())
+        return;
+    if (UserInfo::GetInstance()->isAdRemove() || CurrentLevel() <= 14)
+        return;
+    banner->Show();
+    m_hallView->MoveSettingUp();
+}
+
+void HallModule::CheckBannerWhenCoinShopShow() {
+    ge::Log::Info("check");
+    auto banner = Common::AdMerger::Instance().GetAdsBanner("banner");
+    if (!banner || !m_hallView || !banner->IsShow())
+        return;
+    banner->Hide();
+    m_hallView->MoveSettingDown();
 }
 
 void HallModule::OnSleep(const PirnEngine::EventMessagePtr&) {
@@ -137,6 +197,11 @@ void HallModule::OnSleep(const PirnEngine::EventMessagePtr&) {
     }
     Post(CreateModuleSleepEvent("User"));
     isWakeUp_ = false;
+    if (auto banner = Common::AdMerger::Instance().GetAdsBanner("banner");
+        banner && !UserInfo::GetInstance()->isAdRemove() && banner->IsShow())
+        banner->Hide();
+    StopCoroutine(m_bannerShowCheck);
+    StopCoroutine(delayToInitAd_);
     UnRegisterKeyDownEvent(ge::KeyCode::Escape, backKey_);
     Common::NetTimer::instance().StopGetNetTime();
     // A stage still waiting would open a popup or move the input gate over

@@ -88,6 +88,10 @@ public:
     void OnLevelGiftChoose(int level);
     void OnReceiveLevelGift(int multiple);
     void OnLevelGiftAdClick();
+    // The banner: shown over the map from level 15 on unless ads are removed,
+    // hidden while the coin shop is open ("coinshop.show" / "coinshop.hide").
+    void CheckBannerWhenCoinShopHide();
+    void CheckBannerWhenCoinShopShow();
 
     bool isWakeUp() const { return isWakeUp_; }
     HallView* hallView() const { return m_hallView.get(); }
@@ -112,6 +116,10 @@ private:
     ge::Action<> m_levelGiftGuideCallback;
     ge::Action<bool> m_videoPlayCallback;
     ge::Action<> onVideoReward_, onVideoNoReward_;
+    ge::RoutineHandle m_bannerShowCheck, delayToInitAd_;
+    ge::Connection coinShopShow_, coinShopHide_;
+    ge::Routine CheckToShowBanner();
+    ge::Routine DelayToInitAd();
     std::shared_ptr<PirnEngine::Native::UMengAppPlugin> m_umengAppPlugin;
     ge::Action<> m_starGuideCallback;
     ge::Action<> backKey_;

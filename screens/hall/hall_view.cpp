@@ -81,6 +81,8 @@ void LevelItem::SetLevelInfo(int level, bool isUnLock, bool isPass, int starCoun
 HallView::~HallView() {
     pointerTween_.Kill();
     effectTween_.Kill();
+    settingTween_.Kill();
+    evaluateTween_.Kill();
     StopCloud();
 }
 
@@ -133,6 +135,8 @@ void HallView::BindWidget(PirnEngine::BaseWidget* baseWidget) {
     m_btnClear = Need(root, "Content/BtnClear")->gameObject();
     m_btnOpen = Need(root, "Content/BtnOpen")->gameObject();
     m_btnStar = Need(root, "Content/BtnStar");
+    m_btnSetting = Need(root, "Content/BtnSetting");
+    m_btnEvaluate = Need(root, "Content/BtnEvaluate");
     m_starSlider = NeedComponent<ge::Slider>(root, "Content/BtnStar/Time");
     m_textStarCount = NeedComponent<ge::Text>(root, "Content/BtnStar/Time/Text");
     m_loadingUp = NeedComponent<ge::CanvasGroup>(root, "Scroll View/LoadingUp");
@@ -422,6 +426,21 @@ void HallView::SetReceiveShopVideoReady(bool isReady) {
 void HallView::SetGiftCountDown(bool active) {
     SetActive(m_objGiftTime, active);
 }
+void HallView::MoveSettings(float dy) {
+    for (auto [node, tween] : {std::pair{m_btnSetting.get(), &settingTween_},
+                               std::pair{m_btnEvaluate.get(), &evaluateTween_}}) {
+        tween->Kill(true);
+        const ge::Vector3 p = node->localPosition();
+        *tween = ge::DOLocalMove(node, {p.x, p.y + dy, p.z}, 1.5f);
+    }
+}
+void HallView::MoveSettingUp() {
+    MoveSettings(180);
+}
+void HallView::MoveSettingDown() {
+    MoveSettings(-180);
+}
+
 void HallView::ShowTimeLimitedProduct() {
     SetActive(m_btnTimeLimitedProduct, true);
 }

@@ -123,6 +123,10 @@ public:
     void SetReceiveGiftReady(bool isReady);
     void SetReceiveShopVideoReady(bool isReady);
     void SetGiftCountDown(bool active);
+    // The settings and rating buttons make room for the banner: 180 units
+    // up (down) in 1.5 s, a running move finished first.
+    void MoveSettingUp();
+    void MoveSettingDown();
     void ShowTimeLimitedProduct();
     void HideTimeLimitedProduct();
 
@@ -179,7 +183,9 @@ private:
     std::unique_ptr<GiftPool> m_levelGiftItemPool;
     std::vector<std::shared_ptr<LevelGiftItem>> m_levelGiftItems;  // by level - 1, every tenth
     void ShowGift(LevelGiftItem& box, int level, bool isUnlock, bool hasReceive);
-    ge::Tween pointerTween_, effectTween_;
+    ge::Tween pointerTween_, effectTween_, settingTween_, evaluateTween_;
+    ge::Handle<ge::Transform> m_btnSetting, m_btnEvaluate;
+    void MoveSettings(float dy);
     ge::Action<> effectEnd_;
     std::unique_ptr<CloudController> m_cloudController;
 };

@@ -16,6 +16,7 @@
 #include "flow_fixture.h"
 #include "framework/modules/hotfixed_object.h"
 #include "framework/modules/module.h"
+#include "game/common/ad_merger.h"
 #include "game/common/level_data.h"
 #include "game/common/user_info.h"
 #include "gameengine/audio/audio_system.h"
@@ -334,6 +335,51 @@ INSTANTIATE_TEST_SUITE_P(Hall, MapGift,
                          [](const auto& info) {
                              return std::string(info.index == 0 ? "Confirm" : "Close");
                          });
+
+struct BannerCase {
+    const char* name;
+    int current;
+    const char* text;
+    bool adRemoved;
+    bool shownAtWakeUp;
+    bool shownAfterCoinShop;
+};
+void PrintTo(const BannerCase& c, std::ostream* os) {
+    *os << c.name;
+}
+class MapBanner : public MapScreen, public ::testing::WithParamInterface<BannerCase> {};
+
+TEST_P(MapBanner, ShowsFromLevelFifteenAndMakesWayForTheCoinShop) {
+    const BannerCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Start());
+    auto user = UserInfo::GetInstance();
+    user->SetCurrentLevel(c.current);
+    user->SetIsAdRemove(c.adRemoved);
+    Wake(c.text, c.current - 1, false);
+    auto banner = RareDaros::Quillory::Common::AdMerger::Instance().GetAdsBanner("banner");
+    ASSERT_TRUE(banner);
+    // The banner loads 2 s after the wake-up, from the stand-in, in real time.
+    ASSERT_TRUE(world.StepUntil([&] { return banner->IsLoad(); }, 900));
+    world.Step(3);
+    EXPECT_EQ(banner->IsShow(), c.shownAtWakeUp);
+    Post(PirnEngine::EventMessage::Get("coinshop.show"));
+    world.Step(2);
+    EXPECT_FALSE(banner->IsShow()) << "the coin shop covers the map";
+    Post(PirnEngine::EventMessage::Get("coinshop.hide"));
+    world.Step(2);
+    EXPECT_EQ(banner->IsShow(), c.shownAfterCoinShop);
+    Post(HotfixedObject::CreateModuleSleepEvent("Hall"));
+    world.Step(2);
+    EXPECT_FALSE(banner->IsShow()) << "the map takes its banner away when it sleeps";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hall, MapBanner,
+    ::testing::Values(BannerCase{"BelowFifteen", 14, "login", false, false, false},
+                      BannerCase{"Fifteen", 15, "lose", false, true, true},
+                      BannerCase{"FifteenJustReached", 15, "pass", false, false, true},
+                      BannerCase{"AdsRemoved", 40, "login", true, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- taps
 
