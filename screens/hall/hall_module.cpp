@@ -12,6 +12,7 @@
 #include "game/common/user_info.h"
 #include "gameengine/core/api.h"
 #include "gameengine/core/class_registry.h"
+#include "gameengine/core/datetime.h"
 #include "gameengine/core/format.h"
 #include "gameengine/core/log.h"
 #include "gameengine/core/runtime.h"
@@ -67,6 +68,11 @@ ge::Routine HallModule::Onload(const PirnEngine::EventMessagePtr&) {
         Post(CreateModuleWakeUpEvent("Turntable"));
     });
     view.OnLevelGiftChoose = ge::Action<int>([this](int level) { OnLevelGiftChoose(level); });
+    co_await LoadWidgetAsync("TimeLimitedProductView");
+    m_timeLimitedView = PirnEngine::HotFixedBaseView::Create<TimeLimitedProductView>(
+        LoadWidget("TimeLimitedProductView"));
+    m_timeLimitedView->OnBuy = ge::Action<>([this] { OnBuyTimeLimitedProduct(); });
+    view.OnOpenTimeLimitedProduct = ge::Action<>([this] { m_timeLimitedView->Show(); });
     co_await LoadWidgetAsync(kRewardWidgetName);
     m_levelRewardView =
         PirnEngine::HotFixedBaseView::Create<LevelRewardView>(LoadWidget(kRewardWidgetName));
@@ -116,7 +122,9 @@ void HallModule::OnUnload(const PirnEngine::EventMessagePtr&) {
     }
     m_hallView.reset();
     m_levelRewardView.reset();
+    m_timeLimitedView.reset();
     UnloadWidget(kWidgetName);
+    UnloadWidget("TimeLimitedProductView");
     UnloadWidget(kRewardWidgetName);
 }
 
@@ -170,6 +178,87 @@ ge::Routine HallModule::CheckToShowBanner() {
     }
 }
 
+namespace {
+constexpr int64_t kOfferWindow = 864'000'000'000;     // 24 hours in ticks
+constexpr int64_t kOfferRestart = 1'728'000'000'000;  // 48 hours
+constexpr int64_t kOfferLife = 36'000'000'000;        // 1 hour
+constexpr const char* kLimitTimeKey = "LIMIT_TIME";
+}  // namespace
+
+void HallModule::StartTimeLimitedProductCountDown() {
+    StopCoroutine(m_timeLimitedProcess);
+    m_timeLimitedProcess = StartCoroutine(DoTimeLimitedProductCountDown());
+}
+
+ge::Routine HallModule::DoTimeLimitedProductCountDown() {
+    const int64_t now = ge::DateTime::Now().Ticks();
+    int64_t start = now;
+    const std::string stored = ge::PlayerPrefs::GetString(kLimitTimeKey, "");
+    try {
+        if (!stored.empty())
+            start = std::stoll(stored);
+    } catch (const std::exception&) {
+        start = now;  // an unreadable start opens a new window
+    }
+    if (now - start > kOfferRestart || start > now)
+        start = now;
+    ge::PlayerPrefs::SetString(kLimitTimeKey, std::to_string(start));
+    while (true) {
+        const int64_t t = ge::DateTime::Now().Ticks();
+        if (t - start > kOfferWindow) {
+            m_hallView->HideTimeLimitedProduct();
+            co_return;
+        }
+        m_hallView->ShowTimeLimitedProduct();
+        m_hallView->SetText("Content/BtnTimeLimitedProduct/Time/time",
+                            ge::Format("{0:HH:mm:ss}", ge::DateTime(start + kOfferWindow - t)));
+        co_await ge::WaitForSeconds{0.1f};
+    }
+}
+
+void HallModule::OnBuyTimeLimitedProduct() {
+    const std::string productId = GetMetaValue("product_id_timelimit_and");
+    if (productId.empty())
+        return;
+    ge::Handle<HallModule> self(this);
+    // The answer comes on the billing thread; the profile is main-thread work.
+    Travik::InAppPurchasing::InAppPurchasing::Instance().Purchase(
+        productId,
+        [self, productId](const Travik::InAppPurchasing::PurchaseReceipt&) {
+            Post(ge::Action<>([self, productId] {
+                if (HallModule* hall = self.get())
+                    hall->OnTimeLimitedProductPurchased(productId);
+            }));
+        },
+        [productId](int code) {
+            ge::Log::Info(ge::Format("Hall: the offer {0} was not bought ({1})", productId, code));
+        });
+}
+
+void HallModule::OnTimeLimitedProductPurchased(const std::string& productId) {
+    Travik::InAppPurchasing::InAppPurchasing::Instance().Consume(productId);
+    if (m_umengAppPlugin) {
+        m_umengAppPlugin->Pay(0.99, 100, 1);
+        m_umengAppPlugin->Pay(0.99, productId, 1, 0.99, 1);
+    }
+    auto user = UserInfo::GetInstance();
+    user->SetCoin(user->coin() + 100);
+    user->SetFireBubbleCount(user->fireBubbleCount() + 3);
+    user->NotifyCoinChange();
+    user->SetIsAdRemove(true);
+    if (user->infiniteLife()) {
+        user->SetInfiniteTime(user->infiniteTime() + kOfferLife);
+    } else {
+        user->SetInfiniteLife(true);
+        user->SetInfiniteTime(ge::DateTime::Now().Ticks() + kOfferLife);
+    }
+    user->NotifyInfiniteLifeChange();
+    StopCoroutine(m_timeLimitedProcess);
+    ge::PlayerPrefs::SetInt("SHOW_TIME_LIMITED_PRODUCT", 1);
+    m_hallView->HideTimeLimitedProduct();
+    m_timeLimitedView->CloseUpwards();
+}
+
 void HallModule::CheckBannerWhenCoinShopHide() {
     ge::Log::Info("check");
     auto banner = Common::AdMerger::Instance().GetAdsBanner("banner");
@@ -202,6 +291,7 @@ void HallModule::OnSleep(const PirnEngine::EventMessagePtr&) {
         banner->Hide();
     StopCoroutine(m_bannerShowCheck);
     StopCoroutine(delayToInitAd_);
+    StopCoroutine(m_timeLimitedProcess);
     UnRegisterKeyDownEvent(ge::KeyCode::Escape, backKey_);
     Common::NetTimer::instance().StopGetNetTime();
     // A stage still waiting would open a popup or move the input gate over

@@ -32,6 +32,7 @@
 #include "platform/native/umeng_app_plugin.h"
 #include "screens/hall/hall_view.h"
 #include "screens/hall/level_reward_view.h"
+#include "screens/hall/time_limited_product_view.h"
 
 namespace RareDaros::Quillory::Hall {
 
@@ -90,6 +91,13 @@ public:
     void OnLevelGiftAdClick();
     // The banner: shown over the map from level 15 on unless ads are removed,
     // hidden while the coin shop is open ("coinshop.show" / "coinshop.hide").
+    // The time-limited offer: a window of 24 hours from its start
+    // ("LIMIT_TIME", ticks), a new window only after 48; nothing in the map's
+    // own flow starts it. Buying it gives 100 coins, 3 fire boosters, no more
+    // ads and one hour of infinite life.
+    void StartTimeLimitedProductCountDown();
+    void OnBuyTimeLimitedProduct();
+    TimeLimitedProductView* timeLimitedView() const { return m_timeLimitedView.get(); }
     void CheckBannerWhenCoinShopHide();
     void CheckBannerWhenCoinShopShow();
 
@@ -113,6 +121,10 @@ private:
     bool isWakeUp_ = false;
     std::unique_ptr<HallView> m_hallView;
     std::unique_ptr<LevelRewardView> m_levelRewardView;
+    std::unique_ptr<TimeLimitedProductView> m_timeLimitedView;
+    ge::RoutineHandle m_timeLimitedProcess;
+    ge::Routine DoTimeLimitedProductCountDown();
+    void OnTimeLimitedProductPurchased(const std::string& productId);
     ge::Action<> m_levelGiftGuideCallback;
     ge::Action<bool> m_videoPlayCallback;
     ge::Action<> onVideoReward_, onVideoNoReward_;

@@ -20,6 +20,7 @@
 #include "game/common/level_data.h"
 #include "game/common/user_info.h"
 #include "gameengine/audio/audio_system.h"
+#include "gameengine/core/datetime.h"
 #include "gameengine/core/delegate.h"
 #include "gameengine/prefs/player_prefs.h"
 #include "gameengine/render/render_system.h"
@@ -380,6 +381,59 @@ INSTANTIATE_TEST_SUITE_P(
                       BannerCase{"FifteenJustReached", 15, "pass", false, false, true},
                       BannerCase{"AdsRemoved", 40, "login", true, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct OfferCase {
+    const char* name;
+    double startHoursAgo;  // < 0: no start stored
+    bool shown;
+    double storedHoursAgo;  // the start kept afterwards
+};
+void PrintTo(const OfferCase& c, std::ostream* os) {
+    *os << c.name;
+}
+class MapOffer : public MapScreen, public ::testing::WithParamInterface<OfferCase> {};
+
+TEST_P(MapOffer, AWindowOfADayThenADayWithout) {
+    const OfferCase& c = GetParam();
+    const ge::DateTime now(ge::DateTime::UnixEpochTicks + 1'700'000'000LL * 10'000'000);
+    ge::ScopedNow clock(now);
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const int64_t hour = 36'000'000'000;
+    if (c.startHoursAgo >= 0)
+        ge::PlayerPrefs::SetString("LIMIT_TIME",
+                                   std::to_string(now.Ticks() - int64_t(c.startHoursAgo * hour)));
+    hall->StartTimeLimitedProductCountDown();
+    world.Step(2);
+    const std::string button = std::string(kMap) + "/Content/BtnTimeLimitedProduct";
+    EXPECT_EQ(ui.IsActive(button), c.shown);
+    EXPECT_EQ(ge::PlayerPrefs::GetString("LIMIT_TIME"),
+              std::to_string(now.Ticks() - int64_t(c.storedHoursAgo * hour)));
+    if (!c.shown)
+        return;
+    ui.Tap(button);
+    world.Step(3);
+    ASSERT_TRUE(HotfixedObject::IsWidgetActive("TimeLimitedProductView"));
+    auto user = UserInfo::GetInstance();
+    user->SetInfiniteLife(false);
+    const int coins = user->coin(), fire = user->fireBubbleCount();
+    ui.Tap("Engine/UIRoot/ModalRoot/TimeLimitedProductView/Content/BtnBuy");
+    // The store stand-in answers on its own thread, in real time.
+    ASSERT_TRUE(world.StepUntil([&] { return user->coin() == coins + 100; }, 3000));
+    EXPECT_EQ(user->fireBubbleCount(), fire + 3);
+    EXPECT_TRUE(user->isAdRemove());
+    EXPECT_TRUE(user->infiniteLife());
+    EXPECT_EQ(user->infiniteTime(), now.Ticks() + hour);
+    world.StepSeconds(1);
+    EXPECT_FALSE(ui.IsActive(button));
+    EXPECT_FALSE(HotfixedObject::IsWidgetActive("TimeLimitedProductView"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Hall, MapOffer,
+                         ::testing::Values(OfferCase{"FirstStart", -1, true, 0},
+                                           OfferCase{"InsideTheWindow", 23, true, 23},
+                                           OfferCase{"ThirtyHoursOld", 30, false, 30},
+                                           OfferCase{"FortyNineHoursOld", 49, true, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- taps
 
