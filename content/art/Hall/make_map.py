@@ -264,8 +264,8 @@ SMALL = {
     "gift": '<rect x="18" y="60" width="114" height="80" rx="10" fill="#E8463C"/><rect x="10" y="42" width="130" height="30" rx="8" fill="#FF6A5E"/><rect x="65" y="42" width="20" height="98" fill="#FFD23F"/><path d="M75 42 C 40 0 20 30 75 42 C 130 30 110 0 75 42" fill="#FFD23F"/>',
     "btn_round": '<circle cx="75" cy="75" r="70" fill="#FFB53B" stroke="#FFFFFF" stroke-width="8"/><circle cx="75" cy="75" r="30" fill="#FFFFFF" fill-opacity="0.7"/>',
     "cloud": '<g fill="#FFFFFF" fill-opacity="0.6"><ellipse cx="75" cy="95" rx="70" ry="40"/><ellipse cx="55" cy="75" rx="35" ry="32"/><ellipse cx="92" cy="68" rx="40" ry="38"/></g>',
-    "bar_back": '<rect x="4" y="45" width="142" height="60" rx="30" fill="#5A3312" fill-opacity="0.7"/>',
-    "bar_fill": '<rect x="4" y="45" width="142" height="60" rx="30" fill="#FFC93C"/>',
+    "bar_back": '<rect width="150" height="150" rx="40" fill="#6B4A2B"/>',
+    "bar_fill": '<rect width="150" height="150" rx="40" fill="#FFB020"/>',
     "bar_panel": '<rect x="4" y="30" width="142" height="90" rx="40" fill="#FFF4D6" stroke="#5A3312" stroke-width="6"/>',
     "curtain": '<rect width="150" height="150" fill="#FFF4D6" fill-opacity="0.92"/>',
 }
