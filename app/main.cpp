@@ -34,11 +34,12 @@ struct Options {
     std::filesystem::path screenshot;
     int width = 0, height = 0;
     int level = 0;  // 0: the map opens the current level
+    bool dev = false;
 };
 
 constexpr const char* kUsage =
     "usage: quillory [--headless] [--frames N] [--fixed-dt S] [--content DIR]\n"
-    "                [--screenshot PATH] [--size WxH] [--level N] [--help]\n"
+    "                [--screenshot PATH] [--size WxH] [--level N] [--dev] [--help]\n"
     "\n"
     "  --headless         no window: draw offscreen (SDL's offscreen driver)\n"
     "  --frames N         stop after N frames; 0, or no --frames: run until closed\n"
@@ -48,6 +49,8 @@ constexpr const char* kUsage =
     "  --size WxH         the window's size in pixels\n"
     "  --level N          development: the map first opens level N (1 to 260),\n"
     "                     locked or not, instead of the current level\n"
+    "  --dev              development: the map shows its aids (delete every\n"
+    "                     stored setting, jump to level 120)\n"
     "  --help             this text\n"
     "\n"
     "Closing the window, Ctrl-C or SIGTERM ends the program (Escape is the game's\n"
@@ -113,6 +116,8 @@ Options Parse(int argc, char** argv) {
                 o.level > RareDaros::Quillory::Common::GameConstant::LEVEL_COUNT) {
                 Usage("--level wants a level from 1 to 260");
             }
+        } else if (a == "--dev") {
+            o.dev = true;
         } else {
             Usage("unknown argument " + std::string(a));
         }
@@ -148,6 +153,7 @@ int RunProgram(const Options& options) {
         config.pace = !options.headless || options.fixedDt <= 0;
         ge::Runtime runtime(config);
         runtime.Service<RareDaros::Quillory::Hall::HallStartLevel>().level = options.level;
+        runtime.Service<RareDaros::Quillory::Hall::HallDevelopment>().enabled = options.dev;
         ge::WindowOptions window;
         window.headless = options.headless;
         window.width = options.width;

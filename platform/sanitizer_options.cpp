@@ -9,7 +9,9 @@
 // Suppressions name modules, not functions: a function name is only known
 // through an external symbolizer, which a machine may lack, while the module
 // of every frame is always known. The loader's own allocation for a library
-// the JVM opens is held until exit by design.
+// the JVM opens is held until exit by design, and the sound server's client
+// library (opened by SDL when a test plays a clip on a real device) keeps a
+// name it allocated for the whole process.
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -35,6 +37,7 @@ __attribute__((visibility("default"), used)) const char* __lsan_default_suppress
            "leak:libz.so\n"
            "leak:libglib-2.0.so\n"
            "leak:libSDL2-2.0.so\n"
+           "leak:libpulse.so\n"
            "leak:ld-linux-x86-64.so.2\n";
 }
 }

@@ -63,7 +63,7 @@ void NetTimer::OnAnswer(int code, int64_t netTime) {
         Post(PirnEngine::EventMessage::Get(kSuccessEvent));
         return;
     }
-    ge::Log::Error("**********获取时间失败**********");
+    ge::Log::Warning("**********获取时间失败**********");
     m_getTimeRountine = StartCoroutine(WaitAndRetry());
 }
 

@@ -110,7 +110,7 @@ void TimeUtil::GetNetTime(Callback onGetCallback) {
         request->SetTimeOut(kTimeOutMs);
     } catch (const std::exception& e) {
         PirnEngine::HttpRequest::Release(request);
-        ge::Log::Error(
+        ge::Log::Warning(
             ge::Format("Url: {0}, Error: {1}", kUrlKeys[static_cast<size_t>(index)], e.what()));
         if (onGetCallback)
             onGetCallback(0, 0);
@@ -149,7 +149,7 @@ ge::Routine TimeUtil::StartRequest(std::shared_ptr<PirnEngine::HttpRequest> requ
 
     // No answer at all (no connection, time limit): an error and no status.
     if (answer->status == 0) {
-        ge::Log::Error(ge::Format("Url: {0}, Error: {1}", url, answer->error.value_or("")));
+        ge::Log::Warning(ge::Format("Url: {0}, Error: {1}", url, answer->error.value_or("")));
         if (onGetCallback)
             onGetCallback(0, 0);
         co_return;
@@ -158,7 +158,7 @@ ge::Routine TimeUtil::StartRequest(std::shared_ptr<PirnEngine::HttpRequest> requ
     ge::Log::Info("TimeUtil: Date: " + date);
     const std::optional<int64_t> ticks = answer->date ? ParseDate(date) : std::nullopt;
     if (!ticks) {
-        ge::Log::Error("网络验证失败，请重新启动或检查网络设置");
+        ge::Log::Warning("网络验证失败，请重新启动或检查网络设置");
         if (onGetCallback)
             onGetCallback(0, 0);
         co_return;

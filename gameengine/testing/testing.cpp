@@ -42,7 +42,8 @@ World::World(WorldOptions options) : options_(std::move(options)), folder_(MakeT
     std::filesystem::create_directories(contentDir_);
     RuntimeConfig config;
     config.contentDir = contentDir_;
-    config.persistentDataPath = folder_ / "persistent";
+    config.persistentDataPath =
+        options_.persistentDataPath.empty() ? folder_ / "persistent" : options_.persistentDataPath;
     config.temporaryCachePath = folder_ / "cache";
     config.fixedFrameTime = options_.frameTime;
     config.pace = false;

@@ -24,6 +24,9 @@ struct WorldOptions {
     double frameTime = 1.0 / 60.0;
     // Keep log lines off stderr (the capture still sees them).
     bool quiet = true;
+    // Empty: a fresh folder of the world's own. Given: the preference store
+    // and saved files of an earlier world, as a restarted program finds them.
+    std::filesystem::path persistentDataPath;
 };
 
 class World {

@@ -101,8 +101,13 @@ protected:
     void ClosePopups() {
         for (const char* popup : {"StartClear", "StartBoss", "StartDragon"})
             Post(PirnEngine::HotfixedObject::CreateModuleSleepEvent(popup, "key_escape"));
+        // The day's sign-in that the map offers after the start.
+        Post(PirnEngine::HotfixedObject::CreateModuleSleepEvent("Sign"));
         world.StepUntil(
-            [&] { return !Awake("StartClear") && !Awake("StartBoss") && !Awake("StartDragon"); },
+            [&] {
+                return !Awake("StartClear") && !Awake("StartBoss") && !Awake("StartDragon") &&
+                       !Awake("Sign");
+            },
             120);
         world.StepSeconds(0.5);
     }
@@ -131,6 +136,8 @@ protected:
 
     // Loads and wakes "Game" at a level as the pre-level popup does.
     void StartGame(int level, bool add5 = false, bool superEmit = false) {
+        // As the start popup does when it starts a level: the map sleeps.
+        Post(PirnEngine::HotfixedObject::CreateModuleSleepEvent("Hall"));
         auto load = PirnEngine::HotfixedObject::CreateModuleLoadEvent("Game");
         load->intValue = level;
         Post(load);

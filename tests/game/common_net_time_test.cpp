@@ -367,11 +367,17 @@ TEST_F(NetTimeTest, NoNetworkOrNoAddressIsAFailureThatIsRetriedNeverAWaitForever
         ASSERT_TRUE(Answered());
         EXPECT_FALSE(timer.HasNetTime());
         EXPECT_TRUE(world.log().Contains("**********获取时间失败**********"));
-        EXPECT_EQ(world.log().Count(ge::LogLevel::Error), 2u);  // the cause, then the failure
+        // An offline device is not an error: warnings, the cause then the failure.
+        EXPECT_EQ(world.log().Count(ge::LogLevel::Warning), 2u);
+        EXPECT_EQ(world.log().Count(ge::LogLevel::Error), 0u);
         // And again 2 s later.
         world.StepSeconds(2.1);
         ASSERT_TRUE(Answered());
-        EXPECT_EQ(world.log().Count(ge::LogLevel::Error), 4u);
+        int failures = 0;
+        for (const std::string& line : world.log().lines())
+            failures += line.find("**********获取时间失败**********") != std::string::npos ? 1 : 0;
+        EXPECT_EQ(failures, 2);
+        EXPECT_EQ(world.log().Count(ge::LogLevel::Error), 0u);
         timer.StopGetNetTime();
         PirnEngine::NetHotfixedObject::network = plugin;
     }

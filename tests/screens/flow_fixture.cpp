@@ -25,6 +25,12 @@ FlowWorld::FlowWorld()
     ResetStatics();
 }
 
+FlowWorld::FlowWorld(const std::filesystem::path& persistentDataPath)
+    : world(ge::testing::WorldOptions{.contentDir = std::filesystem::path(QL_CONTENT_DIR),
+                                      .persistentDataPath = persistentDataPath}) {
+    ResetStatics();
+}
+
 FlowWorld::~FlowWorld() {
     recording_.Disconnect();
     ResetStatics();
@@ -44,6 +50,12 @@ void FlowWorld::StartProgram() {
         return Awake("Hall") && !Awake("Loading") &&
                !PirnEngine::HotfixedObject::IsWidgetActive("LoadingView");
     })) << "the start-up reaches the map and the curtain goes down";
+    // The map offers the day's sign-in after the start; each test opens the
+    // screens it drives itself.
+    world.StepSeconds(0.5);
+    Post(PirnEngine::HotfixedObject::CreateModuleSleepEvent("Sign"));
+    ASSERT_TRUE(world.StepUntil([&] { return !Awake("Sign"); }, 120));
+    world.StepSeconds(0.5);
 }
 
 PirnEngine::ModulesPlugin& FlowWorld::modules() {

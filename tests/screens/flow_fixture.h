@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,8 @@ struct Sent {
 class FlowWorld : public ::testing::Test {
 protected:
     FlowWorld();
+    // Over the saved data of an earlier run (a restart of the program).
+    explicit FlowWorld(const std::filesystem::path& persistentDataPath);
     ~FlowWorld() override;
 
     // Loads "Enter" and steps until the start-up has handed over to the map

@@ -1,6 +1,6 @@
-// The minimal map and tutorial modules on the shipped program: the map's
-// level choice by lock, lives and goal; its wake-ups after the start, a win
-// and a loss, the level given for its first wake-up; the tutorial module's
+// The map and tutorial modules on the shipped program: the map's level
+// choice by lock, lives and goal, a sleep before its choice, the level
+// given for its first wake-up; the tutorial module's
 // pages, each closing with the callback its waker kept, and a wake-up that
 // waits for the page on screen.
 
@@ -75,6 +75,7 @@ struct ChooseCase {
     bool infiniteLife;
     int passType;       // of the chosen level; -1: the level above the current one
     const char* opens;  // null: nothing
+    int level = -1;     // 0 or more: this level is chosen instead
 };
 void PrintTo(const ChooseCase& c, std::ostream* os) {
     *os << c.name;
@@ -84,12 +85,15 @@ class MapLevelChoice : public Map, public ::testing::WithParamInterface<ChooseCa
 
 TEST_P(MapLevelChoice, OpensThePopupOfTheGoalOrTheLifeShop) {
     const ChooseCase& c = GetParam();
-    const int chosen = c.passType < 0 ? c.currentLevel + 1 : FirstLevelOf(c.passType);
+    const int chosen = c.level >= 0     ? c.level
+                       : c.passType < 0 ? c.currentLevel + 1
+                                        : FirstLevelOf(c.passType);
     std::shared_ptr<UserInfo> user = UserInfo::GetInstance();
     user->SetCurrentLevel(c.passType < 0 ? c.currentLevel : std::max(c.currentLevel, chosen));
     user->SetLife(c.life);
     user->SetInfiniteLife(c.infiniteLife);
-    user->levelInfos[static_cast<size_t>(chosen) - 1].starCount = 2;
+    if (chosen >= 1 && chosen <= 260)
+        user->levelInfos[static_cast<size_t>(chosen) - 1].starCount = 2;
     hall->OnLevelChoose(chosen);
     world.Step(2);
     const std::vector<Sent> opened = Opened();
@@ -114,28 +118,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ChooseCase{"Dragon", 30, 5, false, PassType::SaveDargon, "StartDragon"},
                       ChooseCase{"AboveTheCurrentLevel", 30, 5, false, -1, nullptr},
                       ChooseCase{"NoLife", 30, 0, false, PassType::KillBoss, "Shop"},
-                      ChooseCase{"NoLifeButInfinite", 30, 0, true, PassType::KillBoss,
-                                 "StartBoss"}),
+                      ChooseCase{"NoLifeButInfinite", 30, 0, true, PassType::KillBoss, "StartBoss"},
+                      ChooseCase{"LevelZero", 260, 5, false, 0, nullptr, 0},
+                      ChooseCase{"BeyondTheMap", 260, 5, false, 0, nullptr, 261}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(Map, EveryWakeUpLowersTheCurtainThenOpensTheCurrentLevel) {
-    for (const char* after : {"pass", "lose", "login"}) {
-        SCOPED_TRACE(after);
-        UserInfo::GetInstance()->SetCurrentLevel(FirstLevelOf(PassType::KillBoss));
-        Post(HotfixedObject::CreateModuleSleepEvent("Hall"));
-        world.Step(2);
-        sent.clear();
-        Post(HotfixedObject::CreateModuleWakeUpEvent("Hall", after));
-        world.Step(2);
-        EXPECT_EQ(SentTo("Loading", ModuleEventType::SLEEP).size(), 1u);
-        EXPECT_TRUE(Opened().empty()) << "the popup waits for the curtain to go";
-        world.StepSeconds(HallModule::kChooseDelay + 0.1);
-        const std::vector<Sent> opened = Opened();
-        ASSERT_EQ(opened.size(), 1u);
-        EXPECT_EQ(opened[0].module, "StartBoss");
-        EXPECT_EQ(Int(opened[0].message, "level"), FirstLevelOf(PassType::KillBoss));
-    }
-}
 
 TEST_F(Map, ASleepBeforeTheChoiceOpensNothing) {
     Post(HotfixedObject::CreateModuleSleepEvent("Hall"));
@@ -151,7 +137,7 @@ TEST_F(Map, ASleepBeforeTheChoiceOpensNothing) {
 // The level of the program's start switch, given before the start.
 class MapWithStartLevel : public FlowWorld {};
 
-TEST_F(MapWithStartLevel, TheFirstWakeUpOpensItEvenLockedAndLaterOnesTheCurrentLevel) {
+TEST_F(MapWithStartLevel, TheFirstWakeUpOpensItEvenLockedAndLaterOnesDoNot) {
     const int boss = FirstLevelOf(PassType::KillBoss);
     world.runtime().Service<HallStartLevel>().level = boss;
     StartProgram();
@@ -168,14 +154,12 @@ TEST_F(MapWithStartLevel, TheFirstWakeUpOpensItEvenLockedAndLaterOnesTheCurrentL
     sent.clear();
     Post(HotfixedObject::CreateModuleWakeUpEvent("Hall", "lose"));
     world.StepSeconds(0.5);
-    int opened = 0;
     for (const Sent& s : sent) {
-        if (s.type == ModuleEventType::WAKEUP && s.module.rfind("Start", 0) == 0) {
-            ++opened;
-            EXPECT_EQ(Int(s.message, "level"), current);
-        }
+        EXPECT_FALSE(s.type == ModuleEventType::WAKEUP && s.module.rfind("Start", 0) == 0)
+            << "after a loss the map waits for the player; the switch's level went with the "
+               "first wake-up (current level "
+            << current << ")";
     }
-    EXPECT_EQ(opened, 1);
 }
 
 // ---- the tutorial module

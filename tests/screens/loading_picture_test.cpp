@@ -57,6 +57,9 @@ protected:
         ge::RenderSystem::Open(world.runtime(), {.headless = true, .width = 540, .height = 960});
         ge::PlayerPrefs::SetInt(RareDaros::I18n::I18n::KEY_LANGUAGE, 10);
         StartProgram();
+        // The curtain is measured over an empty screen: the map goes away.
+        Post(HotfixedObject::CreateModuleSleepEvent("Hall"));
+        world.Step(3);
         loading = Module<LoadingModule>("Loading");
         ASSERT_TRUE(loading);
     }

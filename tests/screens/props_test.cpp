@@ -36,7 +36,9 @@ TEST(PropsPanel, ShowsAndRunsTheOpenersCallbackOnceAtEverySleep) {
     world.runtime().LoadScene("Enter");
     // The start-up raises the loading curtain, which takes every tap, and
     // the map lowers it again once it has woken.
-    ASSERT_TRUE(world.StepUntil([&] { return world.log().Contains("Hall: level"); }, 600));
+    ASSERT_TRUE(world.StepUntil(
+        [&] { return HotfixedObject::gbehavior && HotfixedObject::IsWidgetActive("HallView"); },
+        600));
     ASSERT_TRUE(
         world.StepUntil([&] { return !HotfixedObject::IsWidgetActive("LoadingView"); }, 120));
 

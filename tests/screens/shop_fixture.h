@@ -52,19 +52,19 @@ protected:
         ui_ = std::make_unique<ge::testing::UiDriver>(*world_);
         world_->runtime().LoadScene("Enter");
         ASSERT_TRUE(world_->StepUntil([&] { return world_->log().Contains("Login: woken"); }, 600));
-        // The start-up hands over to the map behind the curtain, and the map
-        // opens the current level's popup: wait for it and put it away, so
-        // the shop's screens are the only ones taking taps.
+        // The start-up hands over to the map behind the curtain. Once it is
+        // down the map is put to sleep, and with it the bar it woke, as when
+        // a level has started, so each test wakes what it drives.
         ASSERT_TRUE(world_->StepUntil(
             [&] {
-                return HotfixedObject::IsWidgetActive("StartClearView") &&
+                return HotfixedObject::IsWidgetActive("HallView") &&
                        !HotfixedObject::IsWidgetActive("LoadingView");
             },
             900));
-        // As the map's back key does: the popup closes itself.
-        HotfixedObject::Post(HotfixedObject::CreateModuleSleepEvent("StartClear", "key_escape"));
-        ASSERT_TRUE(world_->StepUntil(
-            [&] { return !HotfixedObject::IsWidgetActive("StartClearView"); }, 300));
+        world_->StepSeconds(0.5);
+        HotfixedObject::Post(HotfixedObject::CreateModuleSleepEvent("Sign"));
+        HotfixedObject::Post(HotfixedObject::CreateModuleSleepEvent("Hall"));
+        world_->StepSeconds(0.8);
         // A first start's profile comes with half an hour of infinite life.
         User()->SetInfiniteLife(false);
         Store().CallStatic("reset");

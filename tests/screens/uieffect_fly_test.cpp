@@ -92,7 +92,12 @@ TEST_F(FlyEffects, NoCallbackStillClosesAndOverlappingFlightsEachEnd) {
     world_->StepSeconds(2.2);
     EXPECT_EQ(callbacks_, 3);
     EXPECT_FALSE(HotfixedObject::IsWidgetActive("UIEffectView"));
-    EXPECT_EQ(world_->log().Count(ge::LogLevel::Error), 0u);
+    EXPECT_EQ(world_->log().Count(ge::LogLevel::Error), 0u) << [&] {
+        std::string all;
+        for (const std::string& line : world_->log().lines())
+            all += line + "\n";
+        return all;
+    }();
 }
 
 }  // namespace

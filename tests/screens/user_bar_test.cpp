@@ -84,6 +84,7 @@ TEST_F(UserBar, CatchesUpWholeIntervalsAfterTheProgramWasClosed) {
 TEST_F(UserBar, RefillsOneLifeEveryThirtyMinutesWhileRunning) {
     User()->SetLife(5);
     Wake("User");
+    CatchUp();  // the bar was loaded by the map at the start-up
     ASSERT_TRUE(Full());
     // The first life spent from a full bar starts a fresh interval; another
     // spent ten minutes later does not restart it.
@@ -143,6 +144,7 @@ TEST_F(UserBar, InfiniteLifeCountsDownInHoursAndEndsTopUp) {
 
 TEST_F(UserBar, OpensTheShopPagesUnlessWokenToShowOnly) {
     User()->SetCoin(1234);
+    User()->NotifyCoinChange();  // the bar was loaded by the map at the start-up
     Wake("User", "showUser");
     EXPECT_EQ(ui_->TextOf(kBar + "CoinItem/Text"), "1234");
     ui_->Tap(kBar + "CoinItem");
