@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "framework/startup/startup_watch.h"
+#include "game/common/development_switch.h"
 #include "game/common/game_constant.h"
 #include "gameengine/core/runtime.h"
 #include "gameengine/input/input.h"
@@ -153,7 +154,7 @@ int RunProgram(const Options& options) {
         config.pace = !options.headless || options.fixedDt <= 0;
         ge::Runtime runtime(config);
         runtime.Service<RareDaros::Quillory::Hall::HallStartLevel>().level = options.level;
-        runtime.Service<RareDaros::Quillory::Hall::HallDevelopment>().enabled = options.dev;
+        runtime.Service<RareDaros::Quillory::Common::DevelopmentSwitch>().enabled = options.dev;
         ge::WindowOptions window;
         window.headless = options.headless;
         window.width = options.width;

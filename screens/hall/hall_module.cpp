@@ -1,5 +1,7 @@
 #include "screens/hall/hall_module.h"
 
+#include "game/common/development_switch.h"
+
 #include <algorithm>
 #include <memory>
 #include <utility>
@@ -88,8 +90,7 @@ ge::Routine HallModule::Onload(const PirnEngine::EventMessagePtr&) {
         video->OnAdClosedWithReward.Add(onVideoReward_);
         video->OnAdClosedWithoutReward.Add(onVideoNoReward_);
     }
-    if (ge::Runtime* runtime = ge::Runtime::Current();
-        runtime && runtime->Service<HallDevelopment>().enabled) {
+    if (Common::DevelopmentAidsOn()) {
         view.ShowDevelopmentAids(
             ge::Action<>([] { ge::PlayerPrefs::DeleteAll(); }),
             ge::Action<>([] { UserInfo::GetInstance()->SetCurrentLevel(kDevelopmentLevel); }));

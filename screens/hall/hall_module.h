@@ -43,13 +43,6 @@ struct HallStartLevel {
     int level = 0;
 };
 
-// Per runtime: the development switch (the program's --dev). Only with it
-// does the map show its aids: a button that deletes every stored setting and
-// one that makes level 120 the current level. A player's build never sets it.
-struct HallDevelopment {
-    bool enabled = false;
-};
-
 class HallModule : public ge::Object,
                    public PirnEngine::NetHotfixedObject,
                    public PirnEngine::IModule {

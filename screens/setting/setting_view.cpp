@@ -1,5 +1,7 @@
 #include "screens/setting/setting_view.h"
 
+#include "game/common/development_switch.h"
+
 #include "game/common/user_info.h"
 #include "gameengine/canvas/button.h"
 #include "gameengine/core/datetime.h"
@@ -74,6 +76,9 @@ void SettingView::InitView(bool isMusic, bool isSound, bool isNotice) {
 }
 
 void SettingView::OnVersionTap() {
+    // An aid that unlocks or wipes progress: only with the development switch.
+    if (!Common::DevelopmentAidsOn())
+        return;
     ContinuousClickChecker& checker = ContinuousClickChecker::instance();
     checker.Check(ge::DateTime::Now());
     if (checker.GetClickCount() < kAidTaps)

@@ -17,6 +17,7 @@
 #include "framework/modules/hotfixed_object.h"
 #include "framework/modules/module.h"
 #include "game/common/ad_merger.h"
+#include "game/common/development_switch.h"
 #include "game/common/level_data.h"
 #include "game/common/user_info.h"
 #include "gameengine/audio/audio_system.h"
@@ -32,8 +33,8 @@ namespace {
 
 using PirnEngine::HotfixedObject;
 using PirnEngine::ModuleEventType;
+using RareDaros::Quillory::Common::DevelopmentSwitch;
 using RareDaros::Quillory::Common::UserInfo;
-using RareDaros::Quillory::Hall::HallDevelopment;
 using RareDaros::Quillory::Hall::HallModule;
 using RareDaros::Quillory::Hall::HallView;
 
@@ -460,7 +461,7 @@ struct DevCase {
 class MapDevelopmentAids : public MapScreen, public ::testing::WithParamInterface<DevCase> {};
 
 TEST_P(MapDevelopmentAids, ExistOnlyBehindTheDevelopmentSwitch) {
-    world.runtime().Service<HallDevelopment>().enabled = GetParam().development;
+    world.runtime().Service<DevelopmentSwitch>().enabled = GetParam().development;
     ASSERT_NO_FATAL_FAILURE(Start());
     const std::string clear = std::string(kMap) + "/Content/BtnClear";
     const std::string open = std::string(kMap) + "/Content/BtnOpen";

@@ -4,6 +4,7 @@
 // tabs switching every text at once, and the rating panel's first answer
 // stored once with the opener's callback at its sleep.
 
+#include "game/common/development_switch.h"
 #include "gameengine/canvas/toggle.h"
 #include "gameengine/prefs/player_prefs.h"
 #include "screens/setting/continuous_click_checker.h"
@@ -98,11 +99,18 @@ TEST_F(Panels, SettingsAreReadAtTheOpeningAndStoredAtTheSleep) {
     EXPECT_EQ(PlayerPrefs::GetInt("audiomanager_volome_bgm", -1), 100);
 }
 
-TEST_F(Panels, QuickTapsOnTheVersionSwitchTheLevelAndToast) {
+TEST_F(Panels, QuickTapsOnTheVersionSwitchTheLevelAndToastOnlyWithTheDevelopmentSwitch) {
     ContinuousClickChecker::instance().ClearClickCount();
     User()->SetCurrentLevel(37);
     OpenSetting();
     EXPECT_EQ(ui_->TextOf(kSetting + "txtVersion").substr(0, 2), "v.");
+    // A player's build: the taps change nothing.
+    for (int i = 0; i < 6; ++i)
+        ui_->Tap(kSetting + "txtVersion");
+    world_->Step(4);
+    EXPECT_EQ(User()->currentLevel(), 37);
+    world_->StepSeconds(1.5);
+    world_->runtime().Service<RareDaros::Quillory::Common::DevelopmentSwitch>().enabled = true;
     for (int i = 0; i < 4; ++i)
         ui_->Tap(kSetting + "txtVersion");
     world_->Step(3);
