@@ -7,13 +7,17 @@ and a road winding up it with the 260 level anchors on it. The same layout
 places the anchors in Prefabs/Hall/HallView.prefab.xml, so the road and the
 discs always agree. Run it again after changing the layout:
 
-    python3 content/art/Hall/make_map.py
+    python3 tools/art/make_map.py
+
+It writes into content/ (what it makes is authored content, kept with the
+sources like the levels), never during a build.
 """
 import math
 import os
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-PREFAB = os.path.join(HERE, "..", "..", "Resources", "Prefabs", "Hall", "HallView.prefab.xml")
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+HERE = os.path.join(ROOT, "content", "art", "Hall")
+PREFAB = os.path.join(ROOT, "content", "Resources", "Prefabs", "Hall", "HallView.prefab.xml")
 
 W, PIC_H, PICS = 1080, 2160, 20
 H = PIC_H * PICS
