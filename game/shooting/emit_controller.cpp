@@ -138,6 +138,8 @@ BubblePtr EmitController::NextForSlot(const Bubble* current, const Bubble* prepa
     return GenerateNextBubble(ChooserColor(current, prepare));
 }
 
+// Every slot the shots left need and that holds nothing gets the chooser's
+// colour, so the game never reads an empty slot.
 void EmitController::FillEmptySlots() {
     if (m_leftCount > 0 && !m_currentEmitBubble) {
         m_currentEmitBubble = NextForSlot(nullptr, m_prepareEmitBubble.get());
@@ -262,20 +264,7 @@ void EmitController::PrepareNextBubble(BubbleMap& bubbleMap) {
     m_bubbleMap = bubbleMap.weak_from_this();
     MoveUp(kMoveTime, true);
     const std::vector<int> colors = bubbleMap.GetAllBubbleColors();
-    if (m_leftCount > 0) {
-        if (!m_currentEmitBubble) {
-            m_currentEmitBubble = NextForSlot(nullptr, m_prepareEmitBubble.get());
-            Place(m_currentEmitBubble, kSlot1);
-        }
-        if (m_leftCount > 1 && !m_prepareEmitBubble) {
-            m_prepareEmitBubble = NextForSlot(m_currentEmitBubble.get(), nullptr);
-            Place(m_prepareEmitBubble, kSlot2);
-        }
-    }
-    if (m_isSuperEmit && m_leftCount > 2 && !m_thirdEmitBubble) {
-        m_thirdEmitBubble = NextForSlot(m_currentEmitBubble.get(), m_prepareEmitBubble.get());
-        Place(m_thirdEmitBubble, kSlot3);
-    }
+    FillEmptySlots();
     if (colors.size() == 1)
         ForceChangeBubble(colors.front());
 }
@@ -400,20 +389,7 @@ void EmitController::RecoverNextBubble() {
     // The parked bubbles come back in the order they were parked; a slot
     // for which nothing was parked gets the chooser's colour, so the slot
     // rule holds even then.
-    if (m_leftCount > 0) {
-        if (!m_currentEmitBubble) {
-            m_currentEmitBubble = NextForSlot(nullptr, m_prepareEmitBubble.get());
-            Place(m_currentEmitBubble, kSlot1);
-        }
-        if (m_leftCount > 1 && !m_prepareEmitBubble) {
-            m_prepareEmitBubble = NextForSlot(m_currentEmitBubble.get(), nullptr);
-            Place(m_prepareEmitBubble, kSlot2);
-        }
-    }
-    if (m_isSuperEmit && m_leftCount > 2 && !m_thirdEmitBubble) {
-        m_thirdEmitBubble = NextForSlot(m_currentEmitBubble.get(), m_prepareEmitBubble.get());
-        Place(m_thirdEmitBubble, kSlot3);
-    }
+    FillEmptySlots();
 }
 
 void EmitController::ForceChangeBubble(int color) {
