@@ -5,70 +5,20 @@
 
 #include <benchmark/benchmark.h>
 
-#include <memory>
 #include <vector>
 
-#include "game/board/bubble_map_model.h"
-#include "gameengine/core/random.h"
+#include "bench_board.h"
 
 namespace {
 
 using namespace RareDaros::Quillory::Game;
-using RareDaros::Quillory::Common::LevelData;
-
-struct Piece {
-    int type = 0, color = 0;
-    CellPoint point;
-    int GetBubbleType() const { return type; }
-    int GetColor() const { return color; }
-    bool GetActive() const { return true; }
-    float collideWidth() const { return kDefaultCollideWidth; }
-    CellPoint GetPoint() const { return point; }
-    void SetPoint(CellPoint p) { point = p; }
-};
-
-struct Link {
-    int type = 0;
-    int GetChainType() const { return type; }
-    bool GetIsLock() const { return type < 2100; }
-    void SetPoint(CellPoint) {}
-};
-
-class Board : public BubbleMapModel<Piece, Link> {
-public:
-    explicit Board(int rows) {
-        BoardLayout layout;
-        layout.emitPosition = {0.0f, -1400.0f, 0.0f};
-        layout.floorY = -1700.0f;
-        SetLayout(layout);
-        ge::Random random(5);
-        LevelData::Matrix m(static_cast<size_t>(rows));
-        for (int r = 0; r < rows; ++r)
-            for (int c = 0; c <= LastColumn(r); ++c)
-                m[static_cast<size_t>(r)].push_back(1 + random.Range(0, 5));
-        InitBubbles(std::make_shared<LevelData>(), m);
-    }
-    size_t shownPoints = 0;
-
-protected:
-    BubblePtr CreateBubble(int code) override {
-        auto b = std::make_shared<Piece>();
-        b->type = b->color = code;
-        return b;
-    }
-    void PlaceBubble(Piece&, ge::Vector3) override {}
-    void ReleaseBubble(const BubblePtr&) override {}
-    void InitRandomBubble(Piece&) override {}
-    void InitRandomBubbleColor(Piece&, int) override {}
-    ChainPtr CreateChain(int) override { return nullptr; }
-    void PlaceChain(Link&, ge::Vector3) override {}
-    void ReleaseChain(const ChainPtr&) override {}
-    // What the dotted line receives.
-    void ShowAimLine(const Path& points) override { shownPoints += points.size(); }
-};
+using benchboard::Board;
+using benchboard::LevelLayout;
 
 void BM_AimDragSweep_FullBoard(benchmark::State& state) {
-    Board board(12);
+    BoardLayout layout = LevelLayout();
+    layout.floorY = -1700.0f;
+    Board board(12, 5, 5, layout);
     board.RecaculateMaxRow();
     const ge::Vector3 emit = board.GetEmitPosition();
     constexpr int kSteps = 64;

@@ -4,63 +4,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include <memory>
-
-#include "game/board/bubble_map_model.h"
-#include "gameengine/core/random.h"
+#include "bench_board.h"
 
 namespace {
 
 using namespace RareDaros::Quillory::Game;
-using RareDaros::Quillory::Common::LevelData;
-
-struct Piece {
-    int type = 0, color = 0;
-    CellPoint point;
-    int GetBubbleType() const { return type; }
-    int GetColor() const { return color; }
-    bool GetActive() const { return true; }
-    float collideWidth() const { return kDefaultCollideWidth; }
-    CellPoint GetPoint() const { return point; }
-    void SetPoint(CellPoint p) { point = p; }
-};
-
-struct Link {
-    int type = 0;
-    int GetChainType() const { return type; }
-    bool GetIsLock() const { return type < 2100; }
-    void SetPoint(CellPoint) {}
-};
-
-class Board : public BubbleMapModel<Piece, Link> {
-public:
-    // Rows of random colours (1 to `colors`), every cell of each row filled.
-    Board(int rows, int colors, uint32_t seed) {
-        BoardLayout layout;
-        layout.emitPosition = {0.0f, -1400.0f, 0.0f};
-        SetLayout(layout);
-        ge::Random random(seed);
-        LevelData::Matrix m(rows);
-        for (int r = 0; r < rows; ++r)
-            for (int c = 0; c <= LastColumn(r); ++c)
-                m[r].push_back(1 + random.Range(0, colors));
-        InitBubbles(std::make_shared<LevelData>(), m);
-    }
-
-protected:
-    BubblePtr CreateBubble(int code) override {
-        auto b = std::make_shared<Piece>();
-        b->type = b->color = code;
-        return b;
-    }
-    void PlaceBubble(Piece&, ge::Vector3) override {}
-    void ReleaseBubble(const BubblePtr&) override {}
-    void InitRandomBubble(Piece&) override {}
-    void InitRandomBubbleColor(Piece&, int) override {}
-    ChainPtr CreateChain(int) override { return nullptr; }
-    void PlaceChain(Link&, ge::Vector3) override {}
-    void ReleaseChain(const ChainPtr&) override {}
-};
+using benchboard::Board;
+using benchboard::LevelLayout;
 
 // A shot joins a group in the lowest row of a full 100-row board; with one
 // colour the group is the whole board (the worst case).
