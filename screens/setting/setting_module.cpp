@@ -4,6 +4,7 @@
 #include "gameengine/core/class_registry.h"
 #include "gameengine/core/routine.h"
 #include "gameengine/prefs/player_prefs.h"
+#include "screens/setting/native_plugin.h"
 #include "ui/manager/widget_animation.h"
 
 namespace RareDaros::Quillory::Setting {
@@ -14,10 +15,10 @@ GE_REGISTER(SettingModule, "RareDaros.Quillory.Setting.SettingModule")
 using PirnEngine::WidgetAnimationType;
 
 ge::Routine SettingModule::Onload(const PirnEngine::EventMessagePtr&) {
-    m_umengAppPlugin = std::dynamic_pointer_cast<PirnEngine::Native::UMengAppPlugin>(
-        GetNativeComponent("UMengAppPlugin"));
-    m_umengPushPlugin = std::dynamic_pointer_cast<PirnEngine::Native::UMengPushPlugin>(
-        GetNativeComponent("UMengPushPlugin"));
+    m_umengAppPlugin = NativePlugin<PirnEngine::Native::UMengAppPlugin>(
+        "UMengAppPlugin", "the panel's opening is not counted");
+    m_umengPushPlugin = NativePlugin<PirnEngine::Native::UMengPushPlugin>(
+        "UMengPushPlugin", "the notice switch only stores its state");
     m_settingView = PirnEngine::HotFixedBaseView::Create<SettingView>(LoadWidget(kWidgetName));
     co_await ge::NextFrame{};
 }
