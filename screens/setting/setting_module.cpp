@@ -37,10 +37,12 @@ void SettingModule::OnWakeUp(const PirnEngine::EventMessagePtr&) {
     m_settingView->OnMusicValueChanged = ge::Action<bool>([this](bool value) {
         m_musicValue = value ? 1.0f : 0.0f;
         SetMusicVolume(m_musicValue);
+        OnPreservationData();
     });
     m_settingView->OnSoundValueChanged = ge::Action<bool>([this](bool value) {
         m_sfxValue = value ? 1.0f : 0.0f;
         SetSfxVolume(m_sfxValue);
+        OnPreservationData();
     });
     m_settingView->OnNoticeValueChanged =
         ge::Action<bool>([this](bool isOn) { OnNoticeValueChanged(isOn); });
@@ -75,6 +77,7 @@ void SettingModule::InitData() {
 
 void SettingModule::OnNoticeValueChanged(bool isOn) {
     m_isNotice = isOn;
+    OnPreservationData();
     if (!m_umengPushPlugin)
         return;
     if (isOn)
@@ -84,6 +87,10 @@ void SettingModule::OnNoticeValueChanged(bool isOn) {
 }
 
 void SettingModule::OnSleep(const PirnEngine::EventMessagePtr&) {
+    OnPreservationData();
+}
+
+void SettingModule::OnPreservationData() {
     ge::PlayerPrefs::SetInt(KEY_MUSIC_FLAG, static_cast<int>(m_musicValue * 100.0f));
     ge::PlayerPrefs::SetInt(KEY_SFX_FLAG, static_cast<int>(m_sfxValue * 100.0f));
     ge::PlayerPrefs::SetInt(KEY_NOTICE, m_isNotice ? 1 : 0);

@@ -1,12 +1,19 @@
 // The settings, language and rating panels in the shipped program: the
 // stored music, sound and notice values read at the opening and written at
-// every delivered sleep, the development aid's quick taps, the language
-// tabs switching every text at once, and the rating panel's first answer
-// stored once with the opener's callback at its sleep.
+// each change (also behind the rating panel, across a restart), the
+// development aid's quick taps, the language tabs switching every text,
+// font and picture of the open panel at once, and the rating panel's first
+// answer stored once with the opener's callback at its sleep.
+
+#include <set>
+#include <string>
 
 #include "game/common/development_switch.h"
+#include "gameengine/canvas/image.h"
+#include "gameengine/canvas/text.h"
 #include "gameengine/canvas/toggle.h"
 #include "gameengine/prefs/player_prefs.h"
+#include "gameengine/render/font.h"
 #include "screens/setting/continuous_click_checker.h"
 #include "shop_fixture.h"
 #include "ui/i18n/i18n.h"
@@ -66,8 +73,8 @@ TEST_F(Panels, SettingsAreReadAtTheOpeningAndStoredAtTheSleep) {
     ui_->SaveScreenshot(ge::testing::PictureFolder() / "setting.png");
     ui_->Tap(kSetting + "Music");
     world_->Step(2);
-    EXPECT_EQ(HotfixedObject::GetVolomeBgm(), 0.0f);               // at once
-    EXPECT_FALSE(PlayerPrefs::HasKey("audiomanager_volome_bgm"));  // stored at the sleep
+    EXPECT_EQ(HotfixedObject::GetVolomeBgm(), 0.0f);                   // at once
+    EXPECT_EQ(PlayerPrefs::GetInt("audiomanager_volome_bgm", -1), 0);  // stored at once too
     ui_->Tap(kSetting + "Notice");
     world_->Step(2);
     CloseSetting();
@@ -84,19 +91,41 @@ TEST_F(Panels, SettingsAreReadAtTheOpeningAndStoredAtTheSleep) {
     EXPECT_TRUE(NoticeOn());
     EXPECT_EQ(HotfixedObject::GetVolomeSfx(), 0.0f);
 
-    // The rating button sleeps "Setting" without closing it: values stored,
-    // and the panel's own close then reaches an asleep module.
-    ui_->Tap(kSetting + "Music");
+    CloseSetting();
+}
+
+// The rating button sleeps "Setting" but leaves its panel open and live; a
+// switch changed there is stored although no sleep follows, and the
+// program started again over the same store finds it.
+TEST_F(Panels, AChangeBehindTheRatingPanelSurvivesARestart) {
+    const fs::path data = fs::path(::testing::TempDir()) / "setting-restart";
+    fs::remove_all(data);
+    dataPath_ = data;
+    TearDown();
+    Program::SetUp();
+    OpenSetting();
     ui_->Tap(kSetting + "Evaluate");
     world_->StepSeconds(0.6);
+    ASSERT_TRUE(Active(kEvaluate + "Close"));
     EXPECT_TRUE(Active(kSetting + "Close"));
-    EXPECT_EQ(PlayerPrefs::GetInt("audiomanager_volome_bgm", -1), 100);
     Sleep("Evaluate");
     ui_->Tap(kSetting + "Music");
+    ui_->Tap(kSetting + "Notice");
     world_->Step(2);
     EXPECT_EQ(HotfixedObject::GetVolomeBgm(), 0.0f);
+    CloseSetting();  // its sleep reaches an asleep module
+
+    TearDown();
+    Program::SetUp();
+    EXPECT_EQ(HotfixedObject::GetVolomeBgm(), 0.0f);  // the audio manager's start-up read it
+    OpenSetting();
+    EXPECT_FALSE(TabOn(kSetting + "Music"));
+    EXPECT_TRUE(TabOn(kSetting + "Sound"));
+    EXPECT_TRUE(NoticeOn());
     CloseSetting();
-    EXPECT_EQ(PlayerPrefs::GetInt("audiomanager_volome_bgm", -1), 100);
+    TearDown();
+    dataPath_.clear();
+    fs::remove_all(data);
 }
 
 TEST_F(Panels, QuickTapsOnTheVersionSwitchTheLevelAndToastOnlyWithTheDevelopmentSwitch) {
