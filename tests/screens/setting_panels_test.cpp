@@ -171,14 +171,28 @@ TEST_F(Panels, LanguageTabsSwitchEveryTextAtOnce) {
         const char* tab;
         int code;
         const char* title;
+        const char* fontFolder;  // of the title's font, from the language asset
     };
-    const Case cases[] = {{"ChineseSimplified", 40, "语言"}, {"English", 10, "Language"}};
+    const Case cases[] = {{"ChineseSimplified", 40, "语言", "zh"},
+                          {"ChineseTraditional", 41, "語言", "zh"},
+                          {"English", 10, "Language", "en"}};
+    std::set<const ge::Sprite*> badges;
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.tab);
         ui_->Tap(kLanguage + c.tab);
         world_->Step(2);
         EXPECT_EQ(I18n::CurrentLanguage(), c.code);
         EXPECT_EQ(ui_->TextOf(kLanguage + "Header/Title"), c.title);
         EXPECT_EQ(PlayerPrefs::GetInt("KEY_LANGUAGE", -1), c.code);
+        const auto* title = ui_->Find(kLanguage + "Header/Title")->GetComponent<ge::Text>();
+        ASSERT_TRUE(title->font());
+        EXPECT_EQ(title->font()->file().parent_path().filename(), c.fontFolder);
+        const auto* badge = ui_->Find(kLanguage + "Header/Badge")->GetComponent<ge::Image>();
+        ASSERT_TRUE(badge->sprite());
+        EXPECT_EQ(badge->sprite()->name(), "badge");
+        EXPECT_TRUE(badges.insert(badge->sprite().get()).second) << "each language its own";
+        ui_->SaveScreenshot(ge::testing::PictureFolder() /
+                            ("language-" + std::to_string(c.code) + ".png"));
     }
     ui_->Tap(kLanguage + "Close");
     world_->StepSeconds(0.6);
