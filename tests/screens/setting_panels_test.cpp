@@ -5,6 +5,8 @@
 // font and picture of the open panel at once, and the rating panel's first
 // answer stored once with the opener's callback at its sleep.
 
+#include <unistd.h>
+
 #include <set>
 #include <string>
 
@@ -61,7 +63,7 @@ protected:
     }
 };
 
-TEST_F(Panels, SettingsAreReadAtTheOpeningAndStoredAtTheSleep) {
+TEST_F(Panels, SettingsAreReadAtTheOpeningAndStoredAtEachChange) {
     for (const char* key : {"audiomanager_volome_bgm", "audiomanager_volome_sfx", "key_notice"})
         PlayerPrefs::DeleteKey(key);
     OpenSetting();
@@ -98,7 +100,8 @@ TEST_F(Panels, SettingsAreReadAtTheOpeningAndStoredAtTheSleep) {
 // switch changed there is stored although no sleep follows, and the
 // program started again over the same store finds it.
 TEST_F(Panels, AChangeBehindTheRatingPanelSurvivesARestart) {
-    const fs::path data = fs::path(::testing::TempDir()) / "setting-restart";
+    const fs::path data =
+        fs::path(::testing::TempDir()) / ("setting-restart-" + std::to_string(getpid()));
     fs::remove_all(data);
     dataPath_ = data;
     TearDown();

@@ -4,6 +4,8 @@
 // has a glyph for every character in the program's fonts (a missing glyph
 // shows as a box).
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -117,7 +119,8 @@ TEST(ShippedLanguageFiles, EveryFileHoldsTheSourceKeysOnceWithTextsThatRender) {
 
 // The checks themselves, over a small file with one fault of each kind.
 TEST(ShippedLanguageFiles, TheLineReaderSeesDuplicatesAndEmptyTexts) {
-    const fs::path file = fs::path(::testing::TempDir()) / "faults.txt";
+    const fs::path file =
+        fs::path(::testing::TempDir()) / ("faults-" + std::to_string(getpid()) + ".txt");
     std::ofstream(file) << "// a comment = not an entry\n"
                            "关闭 = Close\n"
                            "语言 =\n"
