@@ -13,4 +13,12 @@ void Browser::Open(const std::string& url) {
     ge::UrlOpener::Open(url);
 }
 
+void Browser::OpenMail(PirnEngine::Native::EmailPlugin* composer, const std::string& uri) {
+    if (composer) {
+        composer->OpenEmail(uri);
+        return;
+    }
+    Open(uri);
+}
+
 }  // namespace RareDaros::Quillory::Setting

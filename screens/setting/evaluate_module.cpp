@@ -6,6 +6,7 @@
 #include "gameengine/core/class_registry.h"
 #include "gameengine/core/routine.h"
 #include "gameengine/prefs/player_prefs.h"
+#include "screens/setting/native_plugin.h"
 #include "ui/manager/widget_animation.h"
 
 namespace RareDaros::Quillory::Evaluate {
@@ -14,8 +15,8 @@ GE_REGISTER(EvaluateModule, "RareDaros.Quillory.Evaluate.EvaluateModule")
     .Implements("PirnEngine.IModule");
 
 ge::Routine EvaluateModule::Onload(const PirnEngine::EventMessagePtr&) {
-    m_umengAppPlugin = std::dynamic_pointer_cast<PirnEngine::Native::UMengAppPlugin>(
-        GetNativeComponent("UMengAppPlugin"));
+    m_umengAppPlugin = Setting::NativePlugin<PirnEngine::Native::UMengAppPlugin>(
+        "UMengAppPlugin", "the panel's opening and answers are not counted");
     m_evaluateView = PirnEngine::HotFixedBaseView::Create<EvaluateView>(LoadWidget(kWidgetName));
     m_evaluateView->OnUnlike = ge::Action<>([this] {
         Answer("unlike");

@@ -1,6 +1,7 @@
 #include "screens/setting/evaluate_view.h"
 
 #include "screens/setting/browser.h"
+#include "screens/setting/native_plugin.h"
 
 namespace RareDaros::Quillory::Evaluate {
 
@@ -16,8 +17,8 @@ ge::GameObject* Object(const EvaluateView& view, const char* path) {
 
 void EvaluateView::BindWidget(PirnEngine::BaseWidget* baseWidget) {
     HotFixedView::BindWidget(baseWidget);
-    m_emailPlugin = std::dynamic_pointer_cast<PirnEngine::Native::EmailPlugin>(
-        GetNativeComponent("EmailPlugin"));
+    m_emailPlugin = Setting::NativePlugin<PirnEngine::Native::EmailPlugin>(
+        "EmailPlugin", "the feedback address goes to the system opener");
     m_rootEnter = Object(*this, "Content/EnterRoot");
     m_rootLike = Object(*this, "Content/LikeRoot");
     m_rootUnlike = Object(*this, "Content/UnlikeRoot");
@@ -34,8 +35,8 @@ void EvaluateView::BindWidget(PirnEngine::BaseWidget* baseWidget) {
     SetButtonListener("Content/LikeRoot/Evaluate",
                       ge::Action<>([] { Setting::Browser::Open(GetMetaValue("googleplay_url")); }));
     SetButtonListener("Content/UnlikeRoot/Send", ge::Action<>([this] {
-                          if (m_emailPlugin)
-                              m_emailPlugin->OpenEmail(GetMetaValue("email_uri"));
+                          Setting::Browser::OpenMail(m_emailPlugin.get(),
+                                                     GetMetaValue("email_uri"));
                       }));
 }
 

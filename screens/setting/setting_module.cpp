@@ -4,6 +4,7 @@
 #include "gameengine/core/class_registry.h"
 #include "gameengine/core/routine.h"
 #include "gameengine/prefs/player_prefs.h"
+#include "screens/setting/native_plugin.h"
 #include "ui/manager/widget_animation.h"
 
 namespace RareDaros::Quillory::Setting {
@@ -14,10 +15,10 @@ GE_REGISTER(SettingModule, "RareDaros.Quillory.Setting.SettingModule")
 using PirnEngine::WidgetAnimationType;
 
 ge::Routine SettingModule::Onload(const PirnEngine::EventMessagePtr&) {
-    m_umengAppPlugin = std::dynamic_pointer_cast<PirnEngine::Native::UMengAppPlugin>(
-        GetNativeComponent("UMengAppPlugin"));
-    m_umengPushPlugin = std::dynamic_pointer_cast<PirnEngine::Native::UMengPushPlugin>(
-        GetNativeComponent("UMengPushPlugin"));
+    m_umengAppPlugin = NativePlugin<PirnEngine::Native::UMengAppPlugin>(
+        "UMengAppPlugin", "the panel's opening is not counted");
+    m_umengPushPlugin = NativePlugin<PirnEngine::Native::UMengPushPlugin>(
+        "UMengPushPlugin", "the notice switch only stores its state");
     m_settingView = PirnEngine::HotFixedBaseView::Create<SettingView>(LoadWidget(kWidgetName));
     co_await ge::NextFrame{};
 }
@@ -36,10 +37,12 @@ void SettingModule::OnWakeUp(const PirnEngine::EventMessagePtr&) {
     m_settingView->OnMusicValueChanged = ge::Action<bool>([this](bool value) {
         m_musicValue = value ? 1.0f : 0.0f;
         SetMusicVolume(m_musicValue);
+        OnPreservationData();
     });
     m_settingView->OnSoundValueChanged = ge::Action<bool>([this](bool value) {
         m_sfxValue = value ? 1.0f : 0.0f;
         SetSfxVolume(m_sfxValue);
+        OnPreservationData();
     });
     m_settingView->OnNoticeValueChanged =
         ge::Action<bool>([this](bool isOn) { OnNoticeValueChanged(isOn); });
@@ -74,6 +77,7 @@ void SettingModule::InitData() {
 
 void SettingModule::OnNoticeValueChanged(bool isOn) {
     m_isNotice = isOn;
+    OnPreservationData();
     if (!m_umengPushPlugin)
         return;
     if (isOn)
@@ -83,6 +87,10 @@ void SettingModule::OnNoticeValueChanged(bool isOn) {
 }
 
 void SettingModule::OnSleep(const PirnEngine::EventMessagePtr&) {
+    OnPreservationData();
+}
+
+void SettingModule::OnPreservationData() {
     ge::PlayerPrefs::SetInt(KEY_MUSIC_FLAG, static_cast<int>(m_musicValue * 100.0f));
     ge::PlayerPrefs::SetInt(KEY_SFX_FLAG, static_cast<int>(m_sfxValue * 100.0f));
     ge::PlayerPrefs::SetInt(KEY_NOTICE, m_isNotice ? 1 : 0);

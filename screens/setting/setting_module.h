@@ -36,6 +36,8 @@ public:
 private:
     void InitData();
     void OnNoticeValueChanged(bool isOn);
+    // Writes the three values; each write commits before it returns.
+    void OnPreservationData();
 
     std::unique_ptr<SettingView> m_settingView;
     float m_musicValue = 1;

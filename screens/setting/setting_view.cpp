@@ -8,6 +8,7 @@
 #include "gameengine/core/format.h"
 #include "screens/setting/browser.h"
 #include "screens/setting/continuous_click_checker.h"
+#include "screens/setting/native_plugin.h"
 
 namespace RareDaros::Quillory::Setting {
 
@@ -26,8 +27,8 @@ T* Component(const SettingView& view, const char* path) {
 
 void SettingView::BindWidget(PirnEngine::BaseWidget* baseWidget) {
     HotFixedView::BindWidget(baseWidget);
-    m_emailPlugin = std::dynamic_pointer_cast<PirnEngine::Native::EmailPlugin>(
-        GetNativeComponent("EmailPlugin"));
+    m_emailPlugin = NativePlugin<PirnEngine::Native::EmailPlugin>(
+        "EmailPlugin", "the contact address goes to the system opener");
     SetButtonListener("Content/Close", ge::Action<>([this] {
                           if (OnClose)
                               OnClose();
@@ -41,8 +42,7 @@ void SettingView::BindWidget(PirnEngine::BaseWidget* baseWidget) {
                           Post(CreateModuleWakeUpEvent("Evaluate"));
                       }));
     SetButtonListener("Content/ContactUs", ge::Action<>([this] {
-                          if (m_emailPlugin)
-                              m_emailPlugin->OpenEmail(GetMetaValue("email_uri"));
+                          Browser::OpenMail(m_emailPlugin.get(), GetMetaValue("email_uri"));
                       }));
     SetButtonListener("Content/Policy",
                       ge::Action<>([] { Browser::Open(GetMetaValue("privacy_url")); }));

@@ -24,7 +24,9 @@ using apptest::ChildProcess;
 using apptest::Ended;
 using Env = std::map<std::string, std::string>;
 
-const fs::path kShipped = fs::path(QL_SOURCE_DIR) / "content";
+// The content folder the build assembles, with the pictures made from the
+// art; the source folder lacks those, and a language asset names one.
+const fs::path kShipped = fs::path(QL_CONTENT_DIR);
 // Debug builds with sanitizers start slowly; the limits only bound a hang.
 constexpr double kStartSeconds = 60;
 constexpr double kEndSeconds = 20;

@@ -1,12 +1,21 @@
 // The settings, language and rating panels in the shipped program: the
 // stored music, sound and notice values read at the opening and written at
-// every delivered sleep, the development aid's quick taps, the language
-// tabs switching every text at once, and the rating panel's first answer
-// stored once with the opener's callback at its sleep.
+// each change (also behind the rating panel, across a restart), the
+// development aid's quick taps, the language tabs switching every text,
+// font and picture of the open panel at once, and the rating panel's first
+// answer stored once with the opener's callback at its sleep.
+
+#include <unistd.h>
+
+#include <set>
+#include <string>
 
 #include "game/common/development_switch.h"
+#include "gameengine/canvas/image.h"
+#include "gameengine/canvas/text.h"
 #include "gameengine/canvas/toggle.h"
 #include "gameengine/prefs/player_prefs.h"
+#include "gameengine/render/font.h"
 #include "screens/setting/continuous_click_checker.h"
 #include "shop_fixture.h"
 #include "ui/i18n/i18n.h"
@@ -54,7 +63,7 @@ protected:
     }
 };
 
-TEST_F(Panels, SettingsAreReadAtTheOpeningAndStoredAtTheSleep) {
+TEST_F(Panels, SettingsAreReadAtTheOpeningAndStoredAtEachChange) {
     for (const char* key : {"audiomanager_volome_bgm", "audiomanager_volome_sfx", "key_notice"})
         PlayerPrefs::DeleteKey(key);
     OpenSetting();
@@ -66,8 +75,8 @@ TEST_F(Panels, SettingsAreReadAtTheOpeningAndStoredAtTheSleep) {
     ui_->SaveScreenshot(ge::testing::PictureFolder() / "setting.png");
     ui_->Tap(kSetting + "Music");
     world_->Step(2);
-    EXPECT_EQ(HotfixedObject::GetVolomeBgm(), 0.0f);               // at once
-    EXPECT_FALSE(PlayerPrefs::HasKey("audiomanager_volome_bgm"));  // stored at the sleep
+    EXPECT_EQ(HotfixedObject::GetVolomeBgm(), 0.0f);                   // at once
+    EXPECT_EQ(PlayerPrefs::GetInt("audiomanager_volome_bgm", -1), 0);  // stored at once too
     ui_->Tap(kSetting + "Notice");
     world_->Step(2);
     CloseSetting();
@@ -84,19 +93,42 @@ TEST_F(Panels, SettingsAreReadAtTheOpeningAndStoredAtTheSleep) {
     EXPECT_TRUE(NoticeOn());
     EXPECT_EQ(HotfixedObject::GetVolomeSfx(), 0.0f);
 
-    // The rating button sleeps "Setting" without closing it: values stored,
-    // and the panel's own close then reaches an asleep module.
-    ui_->Tap(kSetting + "Music");
+    CloseSetting();
+}
+
+// The rating button sleeps "Setting" but leaves its panel open and live; a
+// switch changed there is stored although no sleep follows, and the
+// program started again over the same store finds it.
+TEST_F(Panels, AChangeBehindTheRatingPanelSurvivesARestart) {
+    const fs::path data =
+        fs::path(::testing::TempDir()) / ("setting-restart-" + std::to_string(getpid()));
+    fs::remove_all(data);
+    dataPath_ = data;
+    TearDown();
+    Program::SetUp();
+    OpenSetting();
     ui_->Tap(kSetting + "Evaluate");
     world_->StepSeconds(0.6);
+    ASSERT_TRUE(Active(kEvaluate + "Close"));
     EXPECT_TRUE(Active(kSetting + "Close"));
-    EXPECT_EQ(PlayerPrefs::GetInt("audiomanager_volome_bgm", -1), 100);
     Sleep("Evaluate");
     ui_->Tap(kSetting + "Music");
+    ui_->Tap(kSetting + "Notice");
     world_->Step(2);
     EXPECT_EQ(HotfixedObject::GetVolomeBgm(), 0.0f);
+    CloseSetting();  // its sleep reaches an asleep module
+
+    TearDown();
+    Program::SetUp();
+    EXPECT_EQ(HotfixedObject::GetVolomeBgm(), 0.0f);  // the audio manager's start-up read it
+    OpenSetting();
+    EXPECT_FALSE(TabOn(kSetting + "Music"));
+    EXPECT_TRUE(TabOn(kSetting + "Sound"));
+    EXPECT_TRUE(NoticeOn());
     CloseSetting();
-    EXPECT_EQ(PlayerPrefs::GetInt("audiomanager_volome_bgm", -1), 100);
+    TearDown();
+    dataPath_.clear();
+    fs::remove_all(data);
 }
 
 TEST_F(Panels, QuickTapsOnTheVersionSwitchTheLevelAndToastOnlyWithTheDevelopmentSwitch) {
@@ -142,14 +174,28 @@ TEST_F(Panels, LanguageTabsSwitchEveryTextAtOnce) {
         const char* tab;
         int code;
         const char* title;
+        const char* fontFolder;  // of the title's font, from the language asset
     };
-    const Case cases[] = {{"ChineseSimplified", 40, "语言"}, {"English", 10, "Language"}};
+    const Case cases[] = {{"ChineseSimplified", 40, "语言", "zh"},
+                          {"ChineseTraditional", 41, "語言", "zh"},
+                          {"English", 10, "Language", "en"}};
+    std::set<const ge::Sprite*> badges;
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.tab);
         ui_->Tap(kLanguage + c.tab);
         world_->Step(2);
         EXPECT_EQ(I18n::CurrentLanguage(), c.code);
         EXPECT_EQ(ui_->TextOf(kLanguage + "Header/Title"), c.title);
         EXPECT_EQ(PlayerPrefs::GetInt("KEY_LANGUAGE", -1), c.code);
+        const auto* title = ui_->Find(kLanguage + "Header/Title")->GetComponent<ge::Text>();
+        ASSERT_TRUE(title->font());
+        EXPECT_EQ(title->font()->file().parent_path().filename(), c.fontFolder);
+        const auto* badge = ui_->Find(kLanguage + "Header/Badge")->GetComponent<ge::Image>();
+        ASSERT_TRUE(badge->sprite());
+        EXPECT_EQ(badge->sprite()->name(), "badge");
+        EXPECT_TRUE(badges.insert(badge->sprite().get()).second) << "each language its own";
+        ui_->SaveScreenshot(ge::testing::PictureFolder() /
+                            ("language-" + std::to_string(c.code) + ".png"));
     }
     ui_->Tap(kLanguage + "Close");
     world_->StepSeconds(0.6);

@@ -46,6 +46,7 @@ protected:
         Common::UserInfo::ResetInstance();
         ge::testing::WorldOptions o;
         o.contentDir = fs::path(QL_CONTENT_DIR);
+        o.persistentDataPath = dataPath_;
         world_ = std::make_unique<ge::testing::World>(o);
         // The fly effects and the chest play sounds: no sound card here.
         ge::AudioSystem::Get().Configure({.driver = "dummy"});
@@ -135,6 +136,9 @@ protected:
         return found;
     }
 
+    // Empty: a fresh data folder for each world. A test that restarts the
+    // program sets it, so the next world finds the store of the last one.
+    fs::path dataPath_;
     std::unique_ptr<ge::testing::World> world_;
     std::unique_ptr<ge::testing::UiDriver> ui_;
     std::vector<std::string> events_;
