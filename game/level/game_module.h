@@ -149,6 +149,9 @@ public:
 
     // ---- level end
     void OnGamePass();
+    // Writes the won level's record (passed, a better score with its stars);
+    // true when the score beat the old one.
+    bool SaveWinRecord();
     void OnWinClose(bool isPassCurrentLast);
     void OnNextLevel(bool isPassCurrentLast);
     void OnNoEmitBubbles();

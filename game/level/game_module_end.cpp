@@ -48,32 +48,39 @@ void GameModule::OnGamePass() {
         ge::Log::Info(std::to_string(user->currentLevel()));
         isPassCurrentLast = true;
     }
+    // The record and the stars are written with the unlocked level, before
+    // the win effect: a program killed during the effect keeps the whole win.
+    const bool newRecord = SaveWinRecord();
     InterstitialRule::AddScore(InterstitialRule::kWinScore);
     PlaySfx("winGirl");
-    m_winEffectView->Show(Guard<>([this, isPassCurrentLast] {
+    m_winEffectView->Show(Guard<>([this, isPassCurrentLast, newRecord] {
         StopBgm();
         PlaySfx("win");
-        bool newRecord = false;
-        auto profile = UserInfo::GetInstance();
-        const int level = m_gameInfo->currentLevel;
-        const size_t index = static_cast<size_t>(level - 1);
-        if (!m_isEditorModel && level >= 1 && index < profile->levelInfos.size()) {
-            Common::LevelInfo& record = profile->levelInfos[index];
-            record.isPass = true;
-            const int stars = m_gameInfo->starCount();
-            if (m_gameInfo->score > record.score) {
-                record.score = m_gameInfo->score;
-                if (record.starCount < stars)
-                    profile->SetStarCount(profile->starCount() + stars - record.starCount);
-                record.starCount = stars;
-                newRecord = true;
-            }
-            profile->SaveLevelInfos();
-        }
         auto close = Guard<>([this, isPassCurrentLast] { OnWinClose(isPassCurrentLast); });
-        m_winView->Show(level == kLastLevel, m_gameInfo->score, m_gameInfo->starCount(), newRecord,
-                        close, close);
+        m_winView->Show(m_gameInfo->currentLevel == kLastLevel, m_gameInfo->score,
+                        m_gameInfo->starCount(), newRecord, close, close);
     }));
+}
+
+bool GameModule::SaveWinRecord() {
+    auto profile = UserInfo::GetInstance();
+    const int level = m_gameInfo->currentLevel;
+    const size_t index = static_cast<size_t>(level - 1);
+    if (m_isEditorModel || level < 1 || index >= profile->levelInfos.size())
+        return false;
+    Common::LevelInfo& record = profile->levelInfos[index];
+    record.isPass = true;
+    bool newRecord = false;
+    const int stars = m_gameInfo->starCount();
+    if (m_gameInfo->score > record.score) {
+        record.score = m_gameInfo->score;
+        if (record.starCount < stars)
+            profile->SetStarCount(profile->starCount() + stars - record.starCount);
+        record.starCount = stars;
+        newRecord = true;
+    }
+    profile->SaveLevelInfos();
+    return newRecord;
 }
 
 void GameModule::OnWinClose(bool isPassCurrentLast) {

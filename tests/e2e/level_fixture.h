@@ -13,6 +13,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "framework/core/internal_gobal_define.h"
 #include "framework/modules/hotfixed_object.h"
@@ -57,7 +58,9 @@ inline std::string LevelXml(const std::vector<std::vector<int>>& rows, int passT
 
 class LevelWorld : public ::testing::Test {
 protected:
-    LevelWorld() {
+    // `options` as for any world; a restarted program passes the data folder
+    // of the one before it.
+    explicit LevelWorld(ge::testing::WorldOptions options = {}) : world(std::move(options)) {
         ge::AudioSystem::Get().Configure({.driver = "dummy"});
         Common::UserInfo::ResetInstance();
         Common::AdMerger::DestroyInstance();

@@ -1,9 +1,14 @@
 // A level played from the first scene as a player does: the map's wake-up
 // of the pre-level popup, its Start button, the intro, aimed shots fired by
 // pointer drags, and the end: a win, a loss by running out of shots with the
-// continue declined, a continue bought with coins.
+// continue declined, a continue bought with coins, a retry with the loss
+// popup's boosters.
 
 #include "level_fixture.h"
+
+#include <fstream>
+#include <initializer_list>
+#include <string_view>
 
 #include "gameengine/prefs/player_prefs.h"
 #include "gameengine/testing/testing.h"
@@ -30,6 +35,48 @@ protected:
     // Lets the shot fly and the turn end.
     bool PlayTurn() {
         return world.StepUntil([&] { return game()->phase() != Phase::Shot; }, 1200);
+    }
+
+    // Level 23 (clear, one shot, nothing to clear) lost with the continue
+    // declined; on the loss popup both boosters are chosen. Level 23 sells
+    // both (add five from 20, super emit from 10).
+    static constexpr int kBoosterLevel = 23;
+    static constexpr int kStartCoins = 500;
+    void LoseWithBothBoostersChosen() {
+        WriteLevel(kBoosterLevel, {{1, 3, 5, 4, 2, 1, 3, 5, 4, 2, 1, 3}}, 1, 1, 10, 20, 30);
+        ASSERT_NO_FATAL_FAILURE(Boot());
+        ge::PlayerPrefs::SetInt(GameModule::KEY_FIRST_CONTINUE_SHOW, 1);
+        profile()->SetCoin(kStartCoins);
+        StartGame(kBoosterLevel);
+        ASSERT_TRUE(StepUntilPhase(Phase::Aiming));
+        DragAndFire(1, 0);
+        ASSERT_TRUE(PlayTurn());
+        ASSERT_TRUE(TapWhenShown("BuyToContinueClearView", "Content/BtnClose", 120));
+        ASSERT_TRUE(world.StepUntil([&] { return Awake("LoseClear"); }, 120));
+        world.StepSeconds(0.5);  // the popup's show animation
+        ASSERT_TRUE(TapWhenShown("LoseClearView", "Content/Prop/Prop0"));
+        ASSERT_TRUE(TapWhenShown("LoseClearView", "Content/Prop/Prop1"));
+        ASSERT_EQ(profile()->coin(), kStartCoins - 100) << "each booster is paid when chosen";
+    }
+    // Taps a popup button twice, the second tap a frame later, inside the
+    // close animation.
+    void DoubleTap(const std::string& widget, const std::string& child) {
+        ui.Tap(WidgetPath(widget, child));
+        world.Step(1);
+        if (const std::string path = WidgetPath(widget, child); !path.empty())
+            ui.Tap(path);
+    }
+    // The analytics lines of this run that hold every one of `words`.
+    int AnalyticsLines(std::initializer_list<std::string_view> words) const {
+        std::ifstream in(world.folder() / "persistent" / "analytics.jsonl");
+        int n = 0;
+        for (std::string line; std::getline(in, line);) {
+            bool all = true;
+            for (std::string_view w : words)
+                all = all && line.find(w) != std::string::npos;
+            n += all ? 1 : 0;
+        }
+        return n;
     }
 };
 
@@ -91,6 +138,48 @@ TEST_F(LevelPlay, RunningOutOfShotsAndDecliningTheOfferLosesALifeThenRetryPlaysA
     EXPECT_EQ(profile()->life(), lives - 1);
     world.StepUntil([&] { return !Awake("LoseClear"); }, 60);
     EXPECT_FALSE(Awake("LoseClear"));
+}
+
+// Retry keeps the coins spent: the replayed level starts with five more
+// shots and the third launcher slot, and plays them. A second tap on retry
+// inside the close animation restarts nothing more and charges nothing.
+TEST_F(LevelPlay, RetryWithBoostersPlaysTheReplayWithThemOnce) {
+    ASSERT_NO_FATAL_FAILURE(LoseWithBothBoostersChosen());
+    const int starts = AnalyticsLines({"startLevel", "level-023"});
+    DoubleTap("LoseClearView", "Content/BtnRetry");
+    ASSERT_TRUE(StepUntilPhase(Phase::Aiming));
+    world.Step(30);
+    EXPECT_EQ(profile()->coin(), kStartCoins - 100) << "a retry refunds nothing";
+    EXPECT_FALSE(Awake("LoseClear"));
+    EXPECT_EQ(AnalyticsLines({"startLevel", "level-023"}), starts + 1) << "one restart";
+    EXPECT_EQ(AnalyticsLines({"item_add5"}), 2) << "bought and used once";
+    EXPECT_EQ(AnalyticsLines({"item_superemit"}), 2) << "bought and used once";
+
+    const auto& launcher = game()->emitController();
+    EXPECT_EQ(ShotsLeft(), 1 + 5);
+    EXPECT_TRUE(launcher->IsSuperEmit());
+    EXPECT_TRUE(launcher->GetThirdEmitBubble()) << "super emit fills the third slot";
+    // The add-five shots are playable beyond the level's own single shot.
+    for (int shot = 1; shot <= 2; ++shot) {
+        SCOPED_TRACE(shot);
+        DragAndFire(1 + shot, 0);
+        ASSERT_TRUE(PlayTurn());
+        ASSERT_EQ(game()->phase(), Phase::Aiming);
+        EXPECT_EQ(ShotsLeft(), 6 - shot);
+        EXPECT_TRUE(launcher->GetThirdEmitBubble());
+    }
+}
+
+// Close gives the chosen boosters' coins back, once for a double tap, and
+// the level leaves for the map once.
+TEST_F(LevelPlay, CloseAfterChoosingBoostersRefundsThemOnce) {
+    ASSERT_NO_FATAL_FAILURE(LoseWithBothBoostersChosen());
+    DoubleTap("LoseClearView", "Content/Close");
+    ASSERT_TRUE(world.StepUntil([&] { return Awake("Hall") && !Awake("Game"); }, 600));
+    world.Step(30);
+    EXPECT_EQ(profile()->coin(), kStartCoins);
+    EXPECT_FALSE(Awake("LoseClear"));
+    EXPECT_EQ(AnalyticsLines({"item_add5"}), 0);
 }
 
 TEST_F(LevelPlay, ContinueForCoinsAddsFiveShotsAndPlaysOn) {

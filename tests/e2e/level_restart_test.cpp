@@ -1,0 +1,119 @@
+// A level across a killed program. A child process (this test binary
+// started again with QL_LEVEL_CHILD set) boots the program, plays level 1
+// and is killed with SIGKILL once its first shot has left, or once the
+// level is won; then the program is started again on the same data folder.
+// The life the shot borrowed is charged, the win's record, stars and the
+// unlocked next level are all there, and the preference store's file
+// passes SQLite's integrity check.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "../app/kill_restart.h"
+#include "gameengine/testing/testing.h"
+#include "level_fixture.h"
+
+namespace leveltest {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kChildSuite = "LevelChild";
+constexpr const char* kChildSwitch = "QL_LEVEL_CHILD";
+
+// ---- the child
+
+class LevelChild : public LevelWorld {
+public:
+    LevelChild(std::string mode, const fs::path& data)
+        : LevelWorld({.persistentDataPath = data}), mode_(std::move(mode)) {}
+
+    void TestBody() override {
+        ASSERT_NO_FATAL_FAILURE(Boot());
+        auto user = profile();
+        if (mode_ == "restart") {
+            const Common::LevelInfo& first = user->levelInfos.at(0);
+            apptest::SayToParent(
+                "profile life " + std::to_string(user->life()) + " borrowed " +
+                std::to_string(user->hasBorrowLife()) + " level " +
+                std::to_string(user->currentLevel()) + " pass " + std::to_string(first.isPass) +
+                " score " + std::to_string(first.score) + " stars " +
+                std::to_string(first.starCount) + " total " + std::to_string(user->starCount()));
+            return;
+        }
+        apptest::SayToParent("start life " + std::to_string(user->life()));
+        StartGame(1);
+        ASSERT_TRUE(StepUntilPhase(Phase::Aiming));
+        if (mode_ == "shot") {
+            // Far from the two blue bubbles: the level goes on.
+            DragAndFire(0, 9);
+            if (!user->hasBorrowLife())
+                _exit(5);
+            apptest::SayToParent("shot");
+        } else {
+            DragAndFire(0, 2);
+            ASSERT_TRUE(world.StepUntil([&] { return game()->phase() == Phase::Won; }, 1200));
+            apptest::SayToParent("won score " + std::to_string(game()->gameInfo().score));
+        }
+        apptest::WaitForTheKill();
+    }
+
+private:
+    std::string mode_;
+};
+
+[[maybe_unused]] const bool childRegistered = apptest::RegisterChildMode(
+    kChildSuite, kChildSwitch, [](const std::string& mode, const fs::path& data) {
+        LevelChild child(mode, data);
+        child.TestBody();
+    });
+
+// ---- the parent
+
+// Runs the child to its step, kills it, and returns the profile a restart
+// reads back; `reported` gets the step's line.
+std::string KillAtAndRestart(const std::string& mode, const fs::path& data, std::string& start,
+                             std::string& reported) {
+    {
+        apptest::KillableChild child(kChildSuite, kChildSwitch, mode, data);
+        start = child.AwaitLine("start ");
+        if (start.empty())
+            return "the child did not start; see " + (data / "child.log").string();
+        reported = child.AwaitLine(mode == "shot" ? "shot" : "won ", 120);
+        if (reported.empty())
+            return "the child did not reach its step; see " + (data / "child.log").string();
+        child.Kill();
+    }
+    apptest::KillableChild again(kChildSuite, kChildSwitch, "restart", data);
+    std::string profile = again.AwaitLine("profile ");
+    EXPECT_EQ(again.Wait(), 0) << "see " << (data / "child.log");
+    return profile;
+}
+
+TEST(LevelRestart, KilledAfterTheFirstShotTheBorrowedLifeIsCharged) {
+    ge::testing::TempFolder data;
+    std::string start, reported;
+    const std::string profile = KillAtAndRestart("shot", data.path(), start, reported);
+    ASSERT_EQ(reported, "shot") << profile;
+    const int lives = std::stoi(start.substr(std::string("start life ").size()));
+    EXPECT_EQ(profile, "profile life " + std::to_string(lives - 1) +
+                           " borrowed 0 level 1 pass 0 score 0 stars 0 total 0");
+    EXPECT_EQ(apptest::IntegrityCheck(data.path() / "prefs.sqlite3"), "ok");
+}
+
+TEST(LevelRestart, KilledAfterAWinTheRecordStarsAndNextLevelStay) {
+    ge::testing::TempFolder data;
+    std::string start, reported;
+    const std::string profile = KillAtAndRestart("win", data.path(), start, reported);
+    ASSERT_EQ(reported.rfind("won score ", 0), 0u) << profile;
+    const int lives = std::stoi(start.substr(std::string("start life ").size()));
+    const std::string score = reported.substr(std::string("won score ").size());
+    EXPECT_EQ(profile, "profile life " + std::to_string(lives) +
+                           " borrowed 0 level 2 pass 1 score " + score + " stars 3 total 3");
+    EXPECT_EQ(apptest::IntegrityCheck(data.path() / "prefs.sqlite3"), "ok");
+}
+
+}  // namespace
+}  // namespace leveltest
