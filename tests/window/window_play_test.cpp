@@ -11,6 +11,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -165,9 +166,12 @@ protected:
     void Play(bool win, const Done& done, double seconds, const std::string& what) {
         const BoardView board(layout_, screen_);
         const Point launcher = board.LauncherLocal();
-        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+        const auto end = std::min(Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                     std::chrono::duration<double>(seconds)),
+                                  deadline_);
         bool swapped = false;
         int shots = 0;
+        int tips = 0;
         BoardView::Cells last;
         while (!done()) {
             if (Clock::now() >= end) {
@@ -178,9 +182,17 @@ protected:
             ASSERT_FALSE(Ended()) << what << ": the program ended:\n" << program_->err();
             const Image image = window_->Capture();
             if (TipShown(image)) {
-                // A tip over the dimmed board waits for its button.
+                // The tips: one waits for its button, the tutorial's pages
+                // for a tap on the screen beside them (the sky left of the
+                // launcher, clear of both, and of the HUD, which keeps taps).
                 Sleep(0.5);
-                Tap("Game/GuideSignView", "Content/BtnConfirm");
+                if (tips++ % 2 == 0) {
+                    Tap("Game/GuideSignView", "Content/BtnConfirm");
+                } else {
+                    const Point l = board.LauncherInWindow();
+                    ASSERT_TRUE(window_->Tap({l.x * 0.4, l.y - kHeight * 0.1}))
+                        << window_->problem();
+                }
                 if (HasFatalFailure())
                     return;
                 Sleep(1);
@@ -230,7 +242,7 @@ protected:
                                    Point{panel.max.x - inset, panel.min.y + inset}}) {
             const Point p = screen_.ToWindow(corner);
             const Rgb c = image.Mean(static_cast<int>(p.x), static_cast<int>(p.y), 3);
-            if (!(c.r > 225 && c.g > 210 && c.b > 170 && c.r - c.b > 15))
+            if (!(c.r > 225 && c.g > 210 && c.b > 170 && c.r - c.b >= 5))
                 return false;
         }
         return true;
@@ -257,6 +269,9 @@ protected:
     TemplateLayout layout_{kPrefabs};
     WindowScale screen_{kWidth, kHeight};
     size_t logSeen_ = 0;
+    // The whole run's bound, well inside the test's time limit, so the test
+    // ends itself (and its display and program) before anything kills it.
+    const Clock::time_point deadline_ = Clock::now() + std::chrono::seconds(600);
 };
 
 TEST_F(RealWindow, LoginMapALevelWonALevelLostAndTheBackKeyEndsTheProgram) {
@@ -324,7 +339,7 @@ TEST_F(RealWindow, LoginMapALevelWonALevelLostAndTheBackKeyEndsTheProgram) {
     // -- level 2 lost: shots where nothing pops, then no continue
     const auto outOfShots = [&] { return Recorded("__failLevel", "level-002"); };
     bool offered = false;
-    const auto end = Clock::now() + std::chrono::seconds(240);
+    const auto end = std::min(Clock::now() + std::chrono::seconds(240), deadline_);
     while (!Recorded("__failLevel", "level-002")) {
         ASSERT_LT(Clock::now(), end) << "level 2 was never lost";
         Play(
