@@ -39,8 +39,9 @@ public:
 
     // The cells, `rows` of them written as in the level file.
     using Cells = std::vector<std::string>;
-    // Reads the board (the container placed for `rows` rows; 0: read the rows
-    // from the picture, rereading until the count agrees).
+    // Reads the board down to its first empty row. The container's scroll
+    // depends on the row count, so the picture is read again with the count
+    // it gave until the two agree.
     Cells Read(const Image& image) const;
     char Launcher(const Image& image) const;
     char NextBubble(const Image& image) const;
