@@ -26,3 +26,8 @@ ctest --preset tsan -j "$jobs"
 # Benchmarks are built (not timed) so they never rot.
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$jobs" --target benchmarks app
+
+# The release program played in a real window on a virtual X display
+# (tests/window, driven with xdotool).
+cmake --build --preset release -j "$jobs" --target window_tests
+ctest --test-dir build/release -L window --output-on-failure

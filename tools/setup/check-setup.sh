@@ -77,7 +77,7 @@ find_tool() {
   echo "/usr/bin/$t"
 }
 for tool in clang-16 clang++-16 cmake ninja pkg-config clang-format git ctest \
-  javac java jar protoc rsvg-convert sox ip nft openssl python3 dpkg-query; do
+  javac java jar protoc rsvg-convert sox ip nft openssl python3 dpkg-query Xvfb xdotool; do
   check_file "tool $tool" "$(find_tool "$tool")"
 done
 # The sanitizer's symbolizer is optional; when a machine has one it must be
