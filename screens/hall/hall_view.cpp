@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "gameengine/assets/resources.h"
+#include "gameengine/canvas/canvas.h"
+#include "gameengine/canvas/graphic_raycaster.h"
 #include "gameengine/core/api.h"
 #include "gameengine/core/format.h"
 #include "gameengine/core/instantiate.h"
@@ -435,10 +438,52 @@ void HallView::MoveSettings(float dy) {
     }
 }
 void HallView::MoveSettingUp() {
-    MoveSettings(180);
+    if (std::exchange(settingUp_, true))
+        return;
+    MoveSettings(kSettingLift);
 }
 void HallView::MoveSettingDown() {
-    MoveSettings(-180);
+    if (!std::exchange(settingUp_, false))
+        return;
+    MoveSettings(-kSettingLift);
+}
+
+namespace {
+void RaiseToGuide(ge::GameObject* go) {
+    ge::Canvas* canvas = go->GetComponent<ge::Canvas>();
+    if (!canvas)
+        canvas = go->AddComponent<ge::Canvas>();
+    canvas->SetOverrideSorting(true);
+    canvas->SetSortingOrder(HallView::kGuideSortingOrder);
+    if (!go->GetComponent<ge::GraphicRaycaster>())
+        go->AddComponent<ge::GraphicRaycaster>();
+}
+}  // namespace
+
+void HallView::ShowStarToGuide() {
+    RaiseToGuide(m_btnStar->gameObject());
+}
+
+void HallView::RevertStarFromGuide() {
+    // At the end of the frame: it runs inside the star button's own click,
+    // while the event system still walks the hit this raycaster reported.
+    ge::GameObject* go = m_btnStar->gameObject();
+    if (ge::GraphicRaycaster* raycaster = go->GetComponent<ge::GraphicRaycaster>())
+        ge::Destroy(raycaster);
+    if (ge::Canvas* canvas = go->GetComponent<ge::Canvas>())
+        ge::Destroy(canvas);
+}
+
+void HallView::ShowLevelGiftToGuide(int level) {
+    if (LevelGiftItem* box = GiftOf(level))
+        RaiseToGuide(box->root->gameObject());
+}
+
+ge::Vector3 HallView::GetLevelGiftWorldPosition(int level) const {
+    if (LevelGiftItem* box = GiftOf(level))
+        return box->root->position();
+    const ge::Vector3 a = AnchorOf(level);
+    return m_levelPositions[0]->parent()->TransformPoint({a.x, a.y + kPointerGiftLift, a.z});
 }
 
 void HallView::ShowTimeLimitedProduct() {
