@@ -9,6 +9,7 @@
 #include "gameengine/canvas/canvas.h"
 #include "gameengine/canvas/graphic_raycaster.h"
 #include "gameengine/core/api.h"
+#include "gameengine/core/errors.h"
 #include "gameengine/core/format.h"
 #include "gameengine/core/instantiate.h"
 #include "gameengine/prefs/player_prefs.h"
@@ -174,8 +175,21 @@ void HallView::BindWidget(PirnEngine::BaseWidget* baseWidget) {
     m_levelItems.assign(kLevelCount, nullptr);
 
     // Pictures "1".."n" stacked from the foot; an odd last one joins the last group.
+    // Their names become resource names: anything but those numbers is refused
+    // here, by name, before a path could climb out of the map's textures.
     ge::Transform* bgs = Need(root, kBgs);
     const int n = bgs->childCount();
+    for (int j = 0; j < n; ++j) {
+        const std::string& name = bgs->GetChild(j)->gameObject()->name();
+        const bool numbered =
+            !name.empty() && name.size() <= 4 &&
+            std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+            name[0] != '0' && std::stoi(name) <= n;
+        if (!numbered)
+            throw ge::ArgumentException(ge::Format(
+                "HallView: the background picture \"{0}\" under {1} is not one of 1..{2}", name,
+                kBgs, std::to_string(n)));
+    }
     const int groups = std::max(1, n / kGroupImageCount);
     m_bgImageGroups.assign(static_cast<size_t>(groups), {});
     m_bgGroupHeights.assign(static_cast<size_t>(groups), 0.0f);
