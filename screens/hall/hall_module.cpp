@@ -157,7 +157,7 @@ void HallModule::OnAwake(const PirnEngine::EventMessagePtr&) {}
 
 void HallModule::OnWakeUp(const PirnEngine::EventMessagePtr& evt) {
     OnSignInfoChange();
-    UnActiveInteractable();
+    CloseGate();
     isWakeUp_ = true;
     {
         auto user = UserInfo::GetInstance();
@@ -341,11 +341,12 @@ void HallModule::OnSleep(const PirnEngine::EventMessagePtr&) {
     UnRegisterKeyDownEvent(ge::KeyCode::Escape, backKey_);
     Common::NetTimer::instance().StopGetNetTime();
     // A stage still waiting would open a popup or move the input gate over
-    // whatever screen came next.
-    if (wakeUpRoutine_.running()) {
-        StopCoroutine(wakeUpRoutine_);
-        ActiveInteractable();
-    }
+    // whatever screen came next: the sequence stops, its stage's completion
+    // is voided and the gate goes back as it was before the wake-up (a stage
+    // waiting for the player holds it open already).
+    StopCoroutine(wakeUpRoutine_);
+    ++stageSerial_;
+    OpenGate();
     m_starGuideCallback = nullptr;
 }
 
@@ -482,6 +483,18 @@ ge::Routine HallModule::DoWakeUp(PirnEngine::EventMessagePtr evt, int startLevel
             Post(CreateModuleWakeUpEvent("Sign"));
     }
     co_await ge::NextFrame{};
+    OpenGate();
+}
+
+void HallModule::CloseGate() {
+    if (std::exchange(gateClosed_, true))
+        return;
+    UnActiveInteractable();
+}
+
+void HallModule::OpenGate() {
+    if (!std::exchange(gateClosed_, false))
+        return;
     ActiveInteractable();
 }
 
@@ -495,13 +508,13 @@ ge::Action<> HallModule::StageDone(bool closesGate) {
             return;
         stageDone_ = true;
         if (closesGate)
-            UnActiveInteractable();
+            CloseGate();
     });
 }
 
 ge::Routine HallModule::WaitForStage() {
     co_await ge::NextFrame{};
-    ActiveInteractable();
+    OpenGate();
     co_await ge::WaitUntil{[this] { return stageDone_; }};
 }
 

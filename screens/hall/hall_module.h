@@ -166,6 +166,11 @@ private:
     ge::Action<> m_starGuideCallback;
     ge::Action<> backKey_;
     ge::RoutineHandle wakeUpRoutine_;
+    // The input gate as this module holds it: closed once per wake-up at
+    // most, so a sleep can give back exactly what the sequence still holds.
+    void CloseGate();
+    void OpenGate();
+    bool gateClosed_ = false;
     int stageSerial_ = 0;
     bool stageDone_ = false;
     ge::Connection signInfoConnection_, starCountConnection_;
