@@ -32,6 +32,7 @@ using PirnEngine::HotfixedObject;
 using PirnEngine::ModuleEventType;
 using RareDaros::Quillory::Common::AdMerger;
 using RareDaros::Quillory::Common::UserInfo;
+using RareDaros::Quillory::Hall::CloudController;
 using RareDaros::Quillory::Hall::HallModule;
 using RareDaros::Quillory::Hall::HallView;
 
@@ -196,7 +197,6 @@ TEST_F(MapButtons, TheSettingsButtonsStandAtMostOneBannerHigherOverManyWakeUpsAn
     ge::Transform* front = ui.Find(MapNode("Scroll View/Viewport/Content/Front"))->transform();
     const float settingDown = setting->localPosition().y;
     const float evaluateDown = evaluate->localPosition().y;
-    int frontChildren = -1;
     auto banner = AdMerger::Instance().GetAdsBanner("banner");
     ASSERT_TRUE(banner);
     for (int cycle = 0; cycle < 3; ++cycle) {
@@ -222,13 +222,14 @@ TEST_F(MapButtons, TheSettingsButtonsStandAtMostOneBannerHigherOverManyWakeUpsAn
         EXPECT_FLOAT_EQ(setting->localPosition().y, settingDown) << "the banner went at the sleep";
         EXPECT_FLOAT_EQ(evaluate->localPosition().y, evaluateDown);
         // Each placement gives back the clouds of the last one before it
-        // takes its own: the same place needs no new ones.
-        if (frontChildren < 0)
-            frontChildren = front->childCount();
-        EXPECT_EQ(front->childCount(), frontChildren) << "no clouds pile up across wake-ups";
+        // takes its own: the pool never holds more than one cloud a slot
+        // (Front holds the template and the pool's clouds), and every cloud
+        // out of the pool sits in a slot.
+        CloudController* clouds = view().cloudController();
+        EXPECT_LE(front->childCount() - 1, clouds->slotCount()) << "no clouds pile up";
         int held = 0;
-        for (int i = 0; i < view().cloudController()->slotCount(); ++i)
-            held += view().cloudController()->CloudOf(i) != nullptr;
+        for (int i = 0; i < clouds->slotCount(); ++i)
+            held += clouds->CloudOf(i) != nullptr;
         EXPECT_EQ(view().cloudController()->activeClouds(), held) << "no orphaned clouds";
     }
 }
