@@ -12,6 +12,8 @@
 #include "game/common/net_timer.h"
 #include "game/common/reward_gates.h"
 #include "game/common/user_info.h"
+#include "gameengine/assets/resources.h"
+#include "gameengine/audio/audio_clip.h"
 #include "gameengine/core/api.h"
 #include "gameengine/core/class_registry.h"
 #include "gameengine/core/datetime.h"
@@ -21,6 +23,7 @@
 #include "gameengine/input/key_code.h"
 #include "gameengine/prefs/player_prefs.h"
 #include "platform/iap/in_app_purchasing.h"
+#include "ui/i18n/i18n.h"
 #include "ui/manager/widget_animation.h"
 
 namespace RareDaros::Quillory::Hall {
@@ -63,12 +66,7 @@ ge::Routine HallModule::Onload(const PirnEngine::EventMessagePtr&) {
     view.OnOpenStarReward = ge::Action<>([this] { OnOpenStarReward(); });
     view.OnOpenSetting = ge::Action<>([] { Post(CreateModuleWakeUpEvent("Setting")); });
     view.OnOpenEvaluate = ge::Action<>([] { Post(CreateModuleWakeUpEvent("Evaluate")); });
-    view.OnReceiveGift = ge::Action<>([] {
-        auto video = Common::AdMerger::Instance().GetAdsVideo("gift");
-        if (video && !video->IsLoad())
-            video->Load();
-        Post(CreateModuleWakeUpEvent("Turntable"));
-    });
+    view.OnReceiveGift = ge::Action<>([this] { OnReceiveGift(); });
     view.OnLevelGiftChoose = ge::Action<int>([this](int level) { OnLevelGiftChoose(level); });
     co_await LoadWidgetAsync("TimeLimitedProductView");
     m_timeLimitedView = PirnEngine::HotFixedBaseView::Create<TimeLimitedProductView>(
@@ -89,6 +87,10 @@ ge::Routine HallModule::Onload(const PirnEngine::EventMessagePtr&) {
         onVideoNoReward_ = ge::Action<>([finish] { finish(false); });
         video->OnAdClosedWithReward.Add(onVideoReward_);
         video->OnAdClosedWithoutReward.Add(onVideoNoReward_);
+        onVideoLoaded_ = ge::Action<>([this] { OnAdLoaded(); });
+        onVideoFailed_ = ge::Action<>([this] { OnAdFailedToLoad(); });
+        video->OnAdLoaded.Add(onVideoLoaded_);
+        video->OnAdFailedToLoad.Add(onVideoFailed_);
     }
     if (Common::DevelopmentAidsOn()) {
         view.ShowDevelopmentAids(
@@ -107,10 +109,27 @@ ge::Routine HallModule::Onload(const PirnEngine::EventMessagePtr&) {
                               }));
     starCountConnection_ = Subscribe(
         "user.starcount", PirnEngine::MessageAction([this](const auto&) { RefreshStars(); }));
+    onGiftCount_ = ge::Action<int64_t>([this](int64_t left) { OnVidowGiftCount(left); });
+    onGiftCountReset_ = ge::Action<>([this] { OnVideoGiftCountReset(); });
+    Common::VideoGiftChecker::instance().OnVideoGiftCount.Add(onGiftCount_);
+    Common::VideoGiftChecker::instance().OnVideoGiftCountReset.Add(onGiftCountReset_);
+    for (const CachedClip& clip : kCachedClips) {
+        if (!FindAudioClip(clip.name))
+            CacheAudioClip(clip.name, ge::Resources::Load<ge::AudioClip>(clip.path));
+    }
 }
 
 void HallModule::OnUnload(const PirnEngine::EventMessagePtr&) {
     StopCoroutine(wakeUpRoutine_);
+    StopCoroutine(m_waitToLoadAdVideoRoutine);
+    m_waitToLoadAdVideoRoutine = {};
+    {
+        Common::VideoGiftChecker& gate = Common::VideoGiftChecker::instance();
+        if (gate.IsCounting())
+            gate.StopGiftCountDown();
+        gate.OnVideoGiftCount.Remove(onGiftCount_);
+        gate.OnVideoGiftCountReset.Remove(onGiftCountReset_);
+    }
     signInfoConnection_.Disconnect();
     starCountConnection_.Disconnect();
     coinShopHide_.Disconnect();
@@ -120,10 +139,15 @@ void HallModule::OnUnload(const PirnEngine::EventMessagePtr&) {
     if (auto video = Common::AdMerger::Instance().GetAdsVideo("gift")) {
         video->OnAdClosedWithReward.Remove(onVideoReward_);
         video->OnAdClosedWithoutReward.Remove(onVideoNoReward_);
+        video->OnAdLoaded.Remove(onVideoLoaded_);
+        video->OnAdFailedToLoad.Remove(onVideoFailed_);
     }
     m_hallView.reset();
     m_levelRewardView.reset();
     m_timeLimitedView.reset();
+    // Only the widgets this module loaded: "RewardView" belongs to the reward
+    // popup's module, which may hold a live view on it, and the map builds
+    // no video confirmation.
     UnloadWidget(kWidgetName);
     UnloadWidget("TimeLimitedProductView");
     UnloadWidget(kRewardWidgetName);
@@ -133,7 +157,7 @@ void HallModule::OnAwake(const PirnEngine::EventMessagePtr&) {}
 
 void HallModule::OnWakeUp(const PirnEngine::EventMessagePtr& evt) {
     OnSignInfoChange();
-    UnActiveInteractable();
+    CloseGate();
     isWakeUp_ = true;
     {
         auto user = UserInfo::GetInstance();
@@ -147,6 +171,7 @@ void HallModule::OnWakeUp(const PirnEngine::EventMessagePtr& evt) {
         }
     }
     Post(CreateModuleWakeUpEvent("User"));
+    PlayBgm(kMusic, true);
     m_hallView->HideTimeLimitedProduct();
     UnRegisterKeyDownEvent(ge::KeyCode::Escape, backKey_);
     backKey_ = ge::Action<>([this] { OnKeyBackClick(); });
@@ -156,6 +181,16 @@ void HallModule::OnWakeUp(const PirnEngine::EventMessagePtr& evt) {
         startLevel = std::exchange(runtime->Service<HallStartLevel>().level, 0);
     StopCoroutine(wakeUpRoutine_);
     wakeUpRoutine_ = StartCoroutine(DoWakeUp(evt, startLevel));
+    {
+        auto& shopVideo = Common::ShopVideoTimeCounter::instance();
+        shopVideo.OnCountDownOver.Remove(onShopVideoOver_);
+        onShopVideoOver_ = ge::Action<>([this] { OnShopVideoCountDownOver(); });
+        shopVideo.OnCountDownOver.Add(onShopVideoOver_);
+        auto user = UserInfo::GetInstance();
+        user->RemoveShopVideoTimeChangeCallback(onShopVideoTimeChange_);
+        onShopVideoTimeChange_ = ge::Action<>([this] { OnOnShopVideoTimeChange(); });
+        user->AddShopVideoTimeChangeCallback(onShopVideoTimeChange_);
+    }
     StopCoroutine(delayToInitAd_);
     delayToInitAd_ = StartCoroutine(DelayToInitAd());
 }
@@ -290,17 +325,28 @@ void HallModule::OnSleep(const PirnEngine::EventMessagePtr&) {
     if (auto banner = Common::AdMerger::Instance().GetAdsBanner("banner");
         banner && !UserInfo::GetInstance()->isAdRemove() && banner->IsShow())
         banner->Hide();
+    // The banner is gone, so are the buttons' reasons to stand higher; left
+    // up, every wake-up's banner would lift them further.
+    if (m_hallView)
+        m_hallView->MoveSettingDown();
+    {
+        auto& shopVideo = Common::ShopVideoTimeCounter::instance();
+        shopVideo.StopCountDown();
+        shopVideo.OnCountDownOver.Remove(onShopVideoOver_);
+        UserInfo::GetInstance()->RemoveShopVideoTimeChangeCallback(onShopVideoTimeChange_);
+    }
     StopCoroutine(m_bannerShowCheck);
     StopCoroutine(delayToInitAd_);
     StopCoroutine(m_timeLimitedProcess);
     UnRegisterKeyDownEvent(ge::KeyCode::Escape, backKey_);
     Common::NetTimer::instance().StopGetNetTime();
     // A stage still waiting would open a popup or move the input gate over
-    // whatever screen came next.
-    if (wakeUpRoutine_.running()) {
-        StopCoroutine(wakeUpRoutine_);
-        ActiveInteractable();
-    }
+    // whatever screen came next: the sequence stops, its stage's completion
+    // is voided and the gate goes back as it was before the wake-up (a stage
+    // waiting for the player holds it open already).
+    StopCoroutine(wakeUpRoutine_);
+    ++stageSerial_;
+    OpenGate();
     m_starGuideCallback = nullptr;
 }
 
@@ -393,6 +439,13 @@ ge::Routine HallModule::DoWakeUp(PirnEngine::EventMessagePtr evt, int startLevel
     view.Show();
     RefreshStars();
     Common::NetTimer::instance().StartGetNetTime();
+    InitGift();
+    if (Common::ShopVideoTimeCounter::instance().CheckCount()) {
+        Common::ShopVideoTimeCounter::instance().StartCountDown();
+        view.SetReceiveShopVideoReady(false);
+    } else {
+        OnShopVideoCountDownOver();
+    }
     auto user = UserInfo::GetInstance();
     const int current = CurrentLevel();
     for (Common::LevelGiftInfo& gift : user->levelGiftInfos) {
@@ -430,6 +483,18 @@ ge::Routine HallModule::DoWakeUp(PirnEngine::EventMessagePtr evt, int startLevel
             Post(CreateModuleWakeUpEvent("Sign"));
     }
     co_await ge::NextFrame{};
+    OpenGate();
+}
+
+void HallModule::CloseGate() {
+    if (std::exchange(gateClosed_, true))
+        return;
+    UnActiveInteractable();
+}
+
+void HallModule::OpenGate() {
+    if (!std::exchange(gateClosed_, false))
+        return;
     ActiveInteractable();
 }
 
@@ -443,13 +508,13 @@ ge::Action<> HallModule::StageDone(bool closesGate) {
             return;
         stageDone_ = true;
         if (closesGate)
-            UnActiveInteractable();
+            CloseGate();
     });
 }
 
 ge::Routine HallModule::WaitForStage() {
     co_await ge::NextFrame{};
-    ActiveInteractable();
+    OpenGate();
     co_await ge::WaitUntil{[this] { return stageDone_; }};
 }
 
@@ -467,6 +532,7 @@ ge::Routine HallModule::NextLevelSequence() {
             m_starGuideCallback = nullptr;
             done();
         });
+        view.ShowStarToGuide();
         PirnEngine::EventMessagePtr guide = CreateModuleWakeUpEvent("Guide", "star");
         guide->emplace("position", view.GetStarWorldPosition());
         Post(guide);
@@ -475,10 +541,9 @@ ge::Routine HallModule::NextLevelSequence() {
     if (current == 11 || current == 21) {
         const int giftLevel = current - 1;
         ge::Action<> done = StageDone(true);
+        view.ShowLevelGiftToGuide(giftLevel);
         PirnEngine::EventMessagePtr guide = CreateModuleWakeUpEvent("Guide", "levelGift");
-        const ge::Vector3 a = view.AnchorOf(giftLevel);
-        guide->emplace("giftPosition", view.content()->transform()->Find("Levels")->TransformPoint(
-                                           {a.x, a.y + HallView::kPointerGiftLift, a.z}));
+        guide->emplace("giftPosition", view.GetLevelGiftWorldPosition(giftLevel));
         guide->emplace("callback", ge::Action<>([this, done, giftLevel] {
                            m_levelGiftGuideCallback = done;
                            OnLevelGiftChoose(giftLevel);
@@ -487,6 +552,11 @@ ge::Routine HallModule::NextLevelSequence() {
         co_await WaitForStage();
     }
     if (current == 11) {
+        // A wake-up reaches only a sleeping module: were the rating panel
+        // already open, the request and its completion would be dropped and
+        // the sequence would wait for ever. A sleep first (dropped in turn
+        // when the panel is closed) makes sure this wake-up is delivered.
+        Post(CreateModuleSleepEvent("Evaluate"));
         PirnEngine::EventMessagePtr rate = CreateModuleWakeUpEvent("Evaluate", "guide");
         rate->emplace("callback", StageDone(true));
         Post(rate);
@@ -511,6 +581,7 @@ ge::Routine HallModule::NextLevelSequence() {
 
     // The gate stays closed through the effect: nothing here waits for the player.
     ge::Action<> unlocked = StageDone(false);
+    PlaySfx("jiesuo");
     view.DoLevelOpen(current, ge::Action<>([this, current, unlocked] {
                          m_hallView->SetLevelInfo(current, Common::LevelData::GetPassType(current),
                                                   true, false, StarsOf(current));
@@ -521,9 +592,111 @@ ge::Routine HallModule::NextLevelSequence() {
     OnLevelChoose(current);
 }
 
+// ---- the "gift" video, the wheel's button and the coin shop's flag
+
+void HallModule::OnAdLoaded() {
+    m_loadAdCount = 0;
+    if (!m_hallView)
+        return;
+    if (!Common::VideoGiftChecker::instance().NeedCount())
+        m_hallView->SetReceiveGiftReady(true);
+    if (!Common::ShopVideoTimeCounter::instance().CheckCount())
+        m_hallView->SetReceiveShopVideoReady(true);
+}
+
+void HallModule::OnAdFailedToLoad() {
+    StopCoroutine(m_waitToLoadAdVideoRoutine);
+    m_waitToLoadAdVideoRoutine = StartCoroutine(WaitToLoadAdVideo());
+}
+
+ge::Routine HallModule::WaitToLoadAdVideo() {
+    co_await ge::WaitForSeconds{kAdRetryWait};
+    if (m_loadAdCount < kAdRetries) {
+        ++m_loadAdCount;
+        if (auto video = Common::AdMerger::Instance().GetAdsVideo("gift"))
+            video->Load();
+    } else {
+        // The series is over; the next load any screen asks for starts another.
+        m_loadAdCount = 0;
+    }
+    m_waitToLoadAdVideoRoutine = {};
+}
+
+void HallModule::InitGift() {
+    Common::VideoGiftChecker& gate = Common::VideoGiftChecker::instance();
+    if (gate.NeedCount()) {
+        m_hallView->SetGiftCountDown(true);
+        m_hallView->SetReceiveGiftReady(false);
+        gate.StartGiftCountDown();
+    } else {
+        EnterGiftReady();
+    }
+}
+
+void HallModule::EnterGiftReady() {
+    if (!m_hallView)
+        return;
+    m_hallView->SetGiftCountDown(false);
+    m_hallView->SetText("Content/BtnGift/Time/time", RareDaros::I18n::I18n::GetValue("免费礼物"));
+    auto video = Common::AdMerger::Instance().GetAdsVideo("gift");
+    if (video && video->IsLoad()) {
+        m_hallView->SetReceiveGiftReady(true);
+    } else {
+        m_hallView->SetReceiveGiftReady(false);
+        if (video)
+            video->Load();
+    }
+}
+
+void HallModule::OnVidowGiftCount(int64_t leftTime) {
+    if (leftTime == 0) {
+        EnterGiftReady();
+        return;
+    }
+    if (m_hallView)
+        m_hallView->SetText("Content/BtnGift/Time/time",
+                            ge::Format("{0:mm:ss}", ge::DateTime(leftTime)));
+}
+
+void HallModule::OnVideoGiftCountReset() {
+    if (!m_hallView)
+        return;
+    m_hallView->SetGiftCountDown(true);
+    m_hallView->SetReceiveGiftReady(false);
+    Common::VideoGiftChecker::instance().StartGiftCountDown();
+}
+
+void HallModule::OnReceiveGift() {
+    auto video = Common::AdMerger::Instance().GetAdsVideo("gift");
+    if (video && !video->IsLoad())
+        video->Load();
+    // The wheel keeps its own gate: it is woken whether the countdown runs or not.
+    Post(CreateModuleWakeUpEvent("Turntable"));
+}
+
+void HallModule::OnShopVideoCountDownOver() {
+    if (!m_hallView)
+        return;
+    auto video = Common::AdMerger::Instance().GetAdsVideo("gift");
+    if (video && video->IsLoad()) {
+        m_hallView->SetReceiveShopVideoReady(true);
+    } else {
+        m_hallView->SetReceiveShopVideoReady(false);
+        if (video)
+            video->Load();
+    }
+}
+
+void HallModule::OnOnShopVideoTimeChange() {
+    if (m_hallView)
+        m_hallView->SetReceiveShopVideoReady(false);
+}
+
 void HallModule::OnOpenStarReward() {
     PirnEngine::EventMessagePtr evt = CreateModuleWakeUpEvent("StarReward");
     if (m_starGuideCallback) {
+        if (m_hallView)
+            m_hallView->RevertStarFromGuide();
         Post(CreateModuleSleepEvent("Guide"));
         evt->emplace("callback", m_starGuideCallback);
     }

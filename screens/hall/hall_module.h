@@ -56,6 +56,22 @@ public:
     static constexpr const char* kRewardWidgetName = "LevelRewardView";
     static constexpr int kLevelGiftCoins = 10;
     static constexpr int kLevelGiftAdMultiple = 2;
+    // A failed load of the "gift" video starts a series of reloads this far
+    // apart, at most this many; any successful load ends the series.
+    static constexpr float kAdRetryWait = 3.0f;
+    static constexpr int kAdRetries = 6;
+    // Cached at load unless cached already; the map plays "jiesuo" itself,
+    // the fly effects and the chest the others.
+    struct CachedClip {
+        const char* name;
+        const char* path;
+    };
+    static constexpr CachedClip kCachedClips[] = {
+        {"jiesuo", "Audios/hall/jiesuo"},           {"coin_get", "Audios/hall/coin_get"},
+        {"item_active", "Audios/hall/item_active"}, {"life_get", "Audios/hall/life_get"},
+        {"reward_get", "Audios/hall/reward_get"},
+    };
+    static constexpr const char* kMusic = "musicWai";
 
     ge::Routine Onload(const PirnEngine::EventMessagePtr& evt) override;
     void OnUnload(const PirnEngine::EventMessagePtr& evt) override;
@@ -94,6 +110,21 @@ public:
     void CheckBannerWhenCoinShopHide();
     void CheckBannerWhenCoinShopShow();
 
+    // The "gift" video's notifications (added at load, removed at unload).
+    void OnAdLoaded();
+    void OnAdFailedToLoad();
+    int loadAdCount() const { return m_loadAdCount; }
+    bool isRetryingAdLoad() const { return m_waitToLoadAdVideoRoutine.running(); }
+    // The free-gift button (the wheel) and its five-minute gate: a
+    // countdown while the gate runs, else the flag when a video is loaded.
+    void InitGift();
+    void OnVidowGiftCount(int64_t leftTime);
+    void OnVideoGiftCountReset();
+    void OnReceiveGift();
+    // The coin shop's flag for its free video behind its hour gate.
+    void OnShopVideoCountDownOver();
+    void OnOnShopVideoTimeChange();
+
     bool isWakeUp() const { return isWakeUp_; }
     HallView* hallView() const { return m_hallView.get(); }
     LevelRewardView* levelRewardView() const { return m_levelRewardView.get(); }
@@ -120,7 +151,13 @@ private:
     void OnTimeLimitedProductPurchased(const std::string& productId);
     ge::Action<> m_levelGiftGuideCallback;
     ge::Action<bool> m_videoPlayCallback;
-    ge::Action<> onVideoReward_, onVideoNoReward_;
+    ge::Action<> onVideoReward_, onVideoNoReward_, onVideoLoaded_, onVideoFailed_;
+    ge::Action<int64_t> onGiftCount_;
+    ge::Action<> onGiftCountReset_, onShopVideoOver_, onShopVideoTimeChange_;
+    int m_loadAdCount = 0;
+    ge::RoutineHandle m_waitToLoadAdVideoRoutine;
+    ge::Routine WaitToLoadAdVideo();
+    void EnterGiftReady();
     ge::RoutineHandle m_bannerShowCheck, delayToInitAd_;
     ge::Connection coinShopShow_, coinShopHide_;
     ge::Routine CheckToShowBanner();
@@ -129,6 +166,11 @@ private:
     ge::Action<> m_starGuideCallback;
     ge::Action<> backKey_;
     ge::RoutineHandle wakeUpRoutine_;
+    // The input gate as this module holds it: closed once per wake-up at
+    // most, so a sleep can give back exactly what the sequence still holds.
+    void CloseGate();
+    void OpenGate();
+    bool gateClosed_ = false;
     int stageSerial_ = 0;
     bool stageDone_ = false;
     ge::Connection signInfoConnection_, starCountConnection_;

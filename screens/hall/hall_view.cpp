@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "gameengine/assets/resources.h"
+#include "gameengine/canvas/canvas.h"
+#include "gameengine/canvas/graphic_raycaster.h"
 #include "gameengine/core/api.h"
+#include "gameengine/core/errors.h"
 #include "gameengine/core/format.h"
 #include "gameengine/core/instantiate.h"
 #include "gameengine/prefs/player_prefs.h"
@@ -171,8 +175,21 @@ void HallView::BindWidget(PirnEngine::BaseWidget* baseWidget) {
     m_levelItems.assign(kLevelCount, nullptr);
 
     // Pictures "1".."n" stacked from the foot; an odd last one joins the last group.
+    // Their names become resource names: anything but those numbers is refused
+    // here, by name, before a path could climb out of the map's textures.
     ge::Transform* bgs = Need(root, kBgs);
     const int n = bgs->childCount();
+    for (int j = 0; j < n; ++j) {
+        const std::string& name = bgs->GetChild(j)->gameObject()->name();
+        const bool numbered =
+            !name.empty() && name.size() <= 4 &&
+            std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+            name[0] != '0' && std::stoi(name) <= n;
+        if (!numbered)
+            throw ge::ArgumentException(ge::Format(
+                "HallView: the background picture \"{0}\" under {1} is not one of 1..{2}", name,
+                kBgs, std::to_string(n)));
+    }
     const int groups = std::max(1, n / kGroupImageCount);
     m_bgImageGroups.assign(static_cast<size_t>(groups), {});
     m_bgGroupHeights.assign(static_cast<size_t>(groups), 0.0f);
@@ -435,10 +452,52 @@ void HallView::MoveSettings(float dy) {
     }
 }
 void HallView::MoveSettingUp() {
-    MoveSettings(180);
+    if (std::exchange(settingUp_, true))
+        return;
+    MoveSettings(kSettingLift);
 }
 void HallView::MoveSettingDown() {
-    MoveSettings(-180);
+    if (!std::exchange(settingUp_, false))
+        return;
+    MoveSettings(-kSettingLift);
+}
+
+namespace {
+void RaiseToGuide(ge::GameObject* go) {
+    ge::Canvas* canvas = go->GetComponent<ge::Canvas>();
+    if (!canvas)
+        canvas = go->AddComponent<ge::Canvas>();
+    canvas->SetOverrideSorting(true);
+    canvas->SetSortingOrder(HallView::kGuideSortingOrder);
+    if (!go->GetComponent<ge::GraphicRaycaster>())
+        go->AddComponent<ge::GraphicRaycaster>();
+}
+}  // namespace
+
+void HallView::ShowStarToGuide() {
+    RaiseToGuide(m_btnStar->gameObject());
+}
+
+void HallView::RevertStarFromGuide() {
+    // At the end of the frame: it runs inside the star button's own click,
+    // while the event system still walks the hit this raycaster reported.
+    ge::GameObject* go = m_btnStar->gameObject();
+    if (ge::GraphicRaycaster* raycaster = go->GetComponent<ge::GraphicRaycaster>())
+        ge::Destroy(raycaster);
+    if (ge::Canvas* canvas = go->GetComponent<ge::Canvas>())
+        ge::Destroy(canvas);
+}
+
+void HallView::ShowLevelGiftToGuide(int level) {
+    if (LevelGiftItem* box = GiftOf(level))
+        RaiseToGuide(box->root->gameObject());
+}
+
+ge::Vector3 HallView::GetLevelGiftWorldPosition(int level) const {
+    if (LevelGiftItem* box = GiftOf(level))
+        return box->root->position();
+    const ge::Vector3 a = AnchorOf(level);
+    return m_levelPositions[0]->parent()->TransformPoint({a.x, a.y + kPointerGiftLift, a.z});
 }
 
 void HallView::ShowTimeLimitedProduct() {

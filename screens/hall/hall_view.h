@@ -79,6 +79,9 @@ public:
     static constexpr float kBandMargin = 200.0f;
     static constexpr float kLoadAhead = 300.0f;
     static constexpr float kPointerGiftLift = 100.0f;
+    static constexpr float kSettingLift = 180.0f;
+    // Drawn and tapped above the tutorial overlay while a guide points at it.
+    static constexpr int kGuideSortingOrder = 24;
 
     // Set by the module.
     ge::Action<int> OnLevelChoose;
@@ -124,9 +127,18 @@ public:
     void SetReceiveShopVideoReady(bool isReady);
     void SetGiftCountDown(bool active);
     // The settings and rating buttons make room for the banner: 180 units
-    // up (down) in 1.5 s, a running move finished first.
+    // up (down) in 1.5 s, a running move finished first. They are either up
+    // or down: a second move the same way does nothing, so no sequence of
+    // banner showings, hidings and sleeps walks them off the screen.
     void MoveSettingUp();
     void MoveSettingDown();
+    bool isSettingUp() const { return settingUp_; }
+    // Guide raises: the star button (and back), the gift box of a level. A
+    // raised box keeps its order; nothing in the map's flow lowers it again.
+    void ShowStarToGuide();
+    void RevertStarFromGuide();
+    void ShowLevelGiftToGuide(int level);
+    ge::Vector3 GetLevelGiftWorldPosition(int level) const;
     void ShowTimeLimitedProduct();
     void HideTimeLimitedProduct();
 
@@ -186,6 +198,7 @@ private:
     ge::Tween pointerTween_, effectTween_, settingTween_, evaluateTween_;
     ge::Handle<ge::Transform> m_btnSetting, m_btnEvaluate;
     void MoveSettings(float dy);
+    bool settingUp_ = false;
     ge::Action<> effectEnd_;
     std::unique_ptr<CloudController> m_cloudController;
 };

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "flow_fixture.h"
+#include "framework/core/internal_gobal_define.h"
 #include "framework/modules/hotfixed_object.h"
 #include "framework/modules/module.h"
 #include "game/common/ad_merger.h"
@@ -27,6 +28,7 @@
 #include "gameengine/render/render_system.h"
 #include "screens/hall/hall_module.h"
 #include "screens/hall/hall_view.h"
+#include "ui/manager/ui_manager.h"
 
 namespace flowtest {
 namespace {
@@ -192,6 +194,9 @@ TEST_P(MapWakeUp, PlacesTheMapThenPlaysWhatFollowsTheScreenItCameFrom) {
     user->SetCurrentLevel(c.current);
     user->SetStarCount(c.stars);
     const int coins = user->coin();
+    auto* manager =
+        dynamic_cast<PirnEngine::UIManager*>(PirnEngine::InternalGobalDefine::uimanager.load());
+    const int gate = manager->interactableCount();
     Wake(c.text, c.won, c.passCurrent);
     // The curtain goes once the pictures around the place are in.
     ASSERT_TRUE(
@@ -219,6 +224,7 @@ TEST_P(MapWakeUp, PlacesTheMapThenPlaysWhatFollowsTheScreenItCameFrom) {
     const bool gift = std::find(c.stages.begin(), c.stages.end(), "gift") != c.stages.end();
     EXPECT_EQ(user->coin(), coins + (gift ? HallModule::kLevelGiftCoins : 0));
     EXPECT_TRUE(hall->isWakeUp());
+    EXPECT_EQ(manager->interactableCount(), gate) << "the input gate is open as before";
 }
 
 INSTANTIATE_TEST_SUITE_P(
