@@ -58,7 +58,8 @@ public:
         result_.level = level_;
         if (!Boot())
             return Fault("the map never came up");
-        StartGame();
+        if (!StartGame())
+            return Fault("the level module never loaded");
         if (!StepUntilPhase(Phase::Aiming, Seconds(120)))
             return Fault("the level never became controllable (phase " +
                          std::to_string(game() ? static_cast<int>(game()->phase()) : -1) + ")");
@@ -163,17 +164,26 @@ private:
         return true;
     }
 
-    // As the pre-level popup starts a level with no booster chosen.
-    void StartGame() {
+    // As the pre-level popup starts a level with no booster chosen. Between
+    // the load and the wake-up the board's and the launcher's draws are
+    // seeded, so a run is the same every time.
+    bool StartGame() {
         Hotfixed::Post(Hotfixed::CreateModuleSleepEvent("Hall"));
         auto load = Hotfixed::CreateModuleLoadEvent("Game");
         load->intValue = level_;
         Hotfixed::Post(load);
+        if (!world_.StepUntil(
+                [&] { return game() && game()->bubbleMap() && game()->emitController(); }, 900))
+            return false;
+        const uint32_t seed = options_.seed * 7919u + static_cast<uint32_t>(level_);
+        game()->bubbleMap()->random().InitState(seed);
+        game()->emitController()->random().InitState(seed + 1);
         auto wake = Hotfixed::CreateModuleWakeUpEvent("Game");
         wake->intValue = level_;
         (*wake)["isChooseAdd5"] = false;
         (*wake)["isChooseSuperEmit"] = false;
         Hotfixed::Post(wake);
+        return true;
     }
 
     static PirnEngine::ModulesPlugin* modules() {

@@ -9,6 +9,7 @@
 // The game keeps its state in process-wide singletons, so one process plays
 // one level; main.cpp runs many such processes side by side.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -32,6 +33,8 @@ struct PlayOptions {
     double frameTime = 1.0 / 30.0;
     // Game seconds a turn may last before it counts as one that never ends.
     double turnLimit = 60.0;
+    // Seeds the board's and the launcher's draws (with the level number).
+    uint32_t seed = 1;
 };
 
 LevelResult PlayLevel(int level, const PlayOptions& options);

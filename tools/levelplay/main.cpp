@@ -2,11 +2,13 @@
 // table of results.
 //
 //   levelplay [--levels 1-260|LIST] [--jobs N] [--out FILE] [--content DIR]
-//             [--frame-time S]
+//             [--frame-time S] [--seed N]
 //
 // Each level runs in a process of its own (the game's state is made of
 // process-wide singletons), N at a time (default: the number of cores). A
 // level whose process crashes or exceeds its time is a fault in the table.
+// The game's random draws are seeded from --seed (default 1) and the level,
+// so a run gives the same table every time.
 // Exit code 0 when every level was won, 1 otherwise, 2 for bad switches.
 
 #include <poll.h>
@@ -76,6 +78,7 @@ struct Child {
     int level = 0;
     int fd = -1;
     std::string output;
+    std::chrono::steady_clock::time_point start;
 };
 
 // Plays one level in this process and writes its result line to `fd`.
@@ -130,7 +133,7 @@ std::string Table(const std::vector<LevelResult>& results) {
 int Usage(const char* why) {
     std::cerr << "levelplay: " << why << "\n"
               << "usage: levelplay [--levels 1-260|LIST] [--jobs N] [--out FILE] [--content DIR]"
-                 " [--frame-time S]\n";
+                 " [--frame-time S] [--seed N]\n";
     return 2;
 }
 
@@ -164,6 +167,8 @@ int main(int argc, char** argv) {
             outPath = v;
         } else if (arg == "--content") {
             options.contentDir = v;
+        } else if (arg == "--seed") {
+            options.seed = static_cast<uint32_t>(std::strtoul(v, nullptr, 10));
         } else if (arg == "--frame-time") {
             options.frameTime = std::atof(v);
             if (!(options.frameTime > 0 && options.frameTime <= 0.1))
@@ -196,7 +201,7 @@ int main(int argc, char** argv) {
                 RunChild(level, options, fds[1]);
             }
             close(fds[1]);
-            running[pid] = {level, fds[0], {}};
+            running[pid] = {level, fds[0], {}, std::chrono::steady_clock::now()};
         }
         // Drain every pipe so no child blocks on a full one, then reap.
         std::vector<pollfd> polls;
@@ -240,7 +245,11 @@ int main(int argc, char** argv) {
             std::cout << "level " << r.level << ": "
                       << (r.fault.empty() ? (r.won ? "won" : "lost") : "fault: " + r.fault) << " ("
                       << r.shotsUsed << "/" << r.shotsGiven << " shots, score " << r.score << ", "
-                      << r.stars << " stars)" << std::endl;
+                      << r.stars << " stars) in "
+                      << std::chrono::duration<double>(std::chrono::steady_clock::now() -
+                                                       child.start)
+                             .count()
+                      << " s" << std::endl;
             results.push_back(r);
             running.erase(it);
         }
