@@ -110,13 +110,14 @@ LevelResult Collect(const Child& child, int status) {
     return r;
 }
 
-std::string Table(const std::vector<LevelResult>& results) {
+std::string Table(const std::vector<LevelResult>& results, uint32_t seed) {
     std::ostringstream out;
     const long won =
         std::count_if(results.begin(), results.end(), [](const LevelResult& r) { return r.won; });
     out << "# Levels played by tools/levelplay\n\n"
         << "Every level played headless with the game's own code, no continue and no booster"
-        << " (tools/levels/README.md says how). " << won << " of " << results.size() << " won.\n\n"
+        << ", seed " << seed << " (tools/levels/README.md says how). " << won << " of "
+        << results.size() << " won.\n\n"
         << "| level | goal | result | shots used / given | score | stars |\n"
         << "|---:|---|---|---:|---:|---:|\n";
     for (const LevelResult& r : results) {
@@ -258,7 +259,7 @@ int main(int argc, char** argv) {
               [](const LevelResult& a, const LevelResult& b) { return a.level < b.level; });
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const std::string table = Table(results);
+    const std::string table = Table(results, options.seed);
     if (!outPath.empty()) {
         std::ofstream out(outPath, std::ios::trunc);
         out << table;
