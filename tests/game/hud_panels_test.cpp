@@ -12,6 +12,7 @@
 #include "game/level/cancel_props_view.h"
 #include "game/level/game_view.h"
 #include "game/level/guide_sign_view.h"
+#include "game/level/mask_view.h"
 #include "gameengine/canvas/button.h"
 #include "hud_fixture.h"
 
@@ -170,6 +171,23 @@ TEST_F(LevelPanels, TheHintClosesEitherWayAndCallsBackOnce) {
         EXPECT_EQ(calls, 1);
         world.Step();  // what those clicks posted lands before the next case
     }
+}
+
+// Level 2 shows its hint while the board's input mask is still up (the mask
+// closes only once the hint is gone): the hint must take the taps.
+TEST_F(LevelPanels, TheHintShownOverTheInputMaskTakesTheTap) {
+    auto* mask = screen->GetChildView<MaskView>("MaskView");
+    auto* hint = screen->GetChildView<GuideSignView>("GuideSignView");
+    int masked = 0, calls = 0;
+    mask->OnClick = [&] { ++masked; };
+    mask->Show();
+    world.Step();
+    hint->Show([&] { ++calls; });
+    world.Step();
+    ui.Tap(Path("GuideSignView/Content/BtnConfirm"));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(masked, 0);
+    EXPECT_FALSE(ui.IsActive(Path("GuideSignView")));
 }
 
 TEST_F(LevelPanels, AHintCallbackThatShowsTheHintAgainKeepsItsNewCallback) {

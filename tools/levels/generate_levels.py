@@ -470,7 +470,12 @@ def finish(level):
     """Shots and star thresholds from what the board holds."""
     count = sum(1 for r, c in level.cells() if level.bubbles[r][c])
     if not level.shots:
-        level.shots = max(18, min(60, count // 4 + 12))
+        # A clear goal takes every bubble off, not just what a goal needs:
+        # it gets a shot more for every twenty bubbles; a boss, hidden in its
+        # body, one for every forty. The table the level player writes
+        # (results.md) shows the margin left.
+        extra = {CLEAR: count // 20, BOSS: count // 40}.get(level.goal, 0)
+        level.shots = max(18, min(80, count // 4 + 12 + extra))
     base = max(5, count * 25 // 100) * 100
     level.stars = (base, base * 2, base * 3)
 
