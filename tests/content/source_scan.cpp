@@ -1010,7 +1010,7 @@ private:
     // m_view = parent->GetChildView<Cls>(...).
     void ScanMembers(const FileScan& f) {
         const auto& t = f.tf.tokens;
-        const std::string owner = OwnerOfFile(f.path, classes_);
+        const std::string owner = FileOwner(f.path);
         for (size_t i = 0; i < t.size(); ++i) {
             if (!Is(t[i], "Create") && !Is(t[i], "GetChildView"))
                 continue;
@@ -1021,6 +1021,13 @@ private:
             if (!member.empty())
                 members_[owner][member] = targ->first;
         }
+    }
+
+    const std::string& FileOwner(const std::string& path) {
+        auto it = fileOwners_.find(path);
+        if (it == fileOwners_.end())
+            it = fileOwners_.emplace(path, OwnerOfFile(path, classes_)).first;
+        return it->second;
     }
 
     std::string ClassOfMember(const std::string& owner, const std::string& member) {
@@ -1111,7 +1118,7 @@ private:
 
     void ScanFile(const FileScan& f) {
         const auto& t = f.tf.tokens;
-        const std::string fileOwner = OwnerOfFile(f.path, classes_);
+        const std::string fileOwner = FileOwner(f.path);
         const std::vector<Body> bodies = Bodies(t);
         size_t nextBody = 0;
         std::string owner = fileOwner;
@@ -1358,7 +1365,9 @@ private:
                 } else if (implicit && receiver.empty()) {
                     anchor = Anchor::Root;
                 } else if (!receiver.empty()) {
-                    const std::string viewClass = ClassOfMember(owner, receiver);
+                    std::string viewClass = ClassOfMember(owner, receiver);
+                    if (viewClass.empty())
+                        viewClass = ClassOfMember(FileOwner(f.path), receiver);
                     if (!viewClass.empty()) {
                         where = viewClass;
                         anchor = Anchor::Root;
@@ -1389,6 +1398,7 @@ private:
     std::map<std::string, std::vector<std::string>> bases_;
     std::map<std::string, std::vector<std::string>> structFields_;
     std::map<std::string, std::vector<Table>> tables_;
+    std::map<std::string, std::string> fileOwners_;
     std::vector<PendingConstant> pendingConstants_;
     std::map<std::string, std::vector<Constant>> constants_;
     std::map<std::string, std::set<std::string>> visible_;
