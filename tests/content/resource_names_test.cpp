@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,10 @@ const std::vector<OwnerTemplate>& Owners() {
         {"LifeItem", "", "", "LifeShopView", "Content/ItemGroup/Item0"},
         {"PropItem", "", "", "BubbleShopView", "Content/ItemGroup/Item0"},
         {"AdItem", "", "", "CoinShopView", "Content/ItemGroup/Content/Item5"},
+        // The map's level buttons are copies of its three level templates.
+        {"LevelItem", "", "", "HallView", "Scroll View/Viewport/Content/Levels/LevelClear"},
+        {"LevelItem", "", "", "HallView", "Scroll View/Viewport/Content/Levels/LevelBoss"},
+        {"LevelItem", "", "", "HallView", "Scroll View/Viewport/Content/Levels/LevelDragon"},
     };
     return owners;
 }
@@ -124,10 +129,18 @@ const std::vector<Outside>& OutsideNames() {
     return outside;
 }
 
+// QL_NAMES_SOURCE_DIR and QL_NAMES_CONTENT_DIR point the check at another
+// tree and content folder (a branch before it is merged).
+std::filesystem::path Folder(const char* variable, const char* built) {
+    const char* set = std::getenv(variable);
+    return set && *set ? std::filesystem::path(set) : std::filesystem::path(built);
+}
+
 struct Shipped {
-    ScanResult scan =
-        SourceSet::FromFolders(QL_SOURCE_DIR, {"game", "screens", "framework", "ui"}).Scan();
-    ContentIndex content{std::filesystem::path(QL_CONTENT_DIR) / "Resources"};
+    ScanResult scan = SourceSet::FromFolders(Folder("QL_NAMES_SOURCE_DIR", QL_SOURCE_DIR),
+                                             {"game", "screens", "framework", "ui"})
+                          .Scan();
+    ContentIndex content{Folder("QL_NAMES_CONTENT_DIR", QL_CONTENT_DIR) / "Resources"};
     CheckInput input{scan, content, Ranges(), Owners(), OutsideNames()};
 };
 

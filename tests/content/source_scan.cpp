@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <tuple>
 #include <utility>
 
 namespace contentscan {
@@ -398,8 +399,39 @@ public:
     ScanResult Run() {
         for (const auto& [path, f] : files_)
             ScanMembers(f);
-        for (const auto& [path, f] : files_)
-            ScanFile(f);
+        // A function or lambda that hands its parameter to a lookup is a
+        // lookup too ("wire(path, ...)" calling SetButtonListener(path, ...)):
+        // scan again until no new one is learned.
+        for (int pass = 0; pass < 4; ++pass) {
+            const size_t known = wrappers_.size();
+            result_ = ScanResult{};
+            viaWrapper_.clear();
+            calledWrappers_.clear();
+            for (const auto& [path, f] : files_)
+                ScanFile(f);
+            if (wrappers_.size() == known)
+                break;
+        }
+        // Drop the patterns whose wrapper's callers name them.
+        std::set<size_t> drop;
+        for (const auto& [first, w] : viaWrapper_) {
+            if (!calledWrappers_.count(w))
+                continue;
+            for (size_t k = first; k < result_.lookups.size(); ++k) {
+                const Lookup& l = result_.lookups[k];
+                if (l.file != w.file || !l.pattern())
+                    break;
+                drop.insert(k);
+                if (k + 1 < result_.lookups.size() && result_.lookups[k + 1].line != l.line)
+                    break;
+            }
+        }
+        std::vector<Lookup> kept;
+        for (size_t k = 0; k < result_.lookups.size(); ++k) {
+            if (!drop.count(k))
+                kept.push_back(std::move(result_.lookups[k]));
+        }
+        result_.lookups = std::move(kept);
         result_.classes = classes_;
         result_.bases = bases_;
         for (const auto& [name, values] : ints_)
@@ -547,10 +579,17 @@ private:
                         const size_t close = std::min(Matching(pt, p.b), pt.size());
                         bool allStrings = close > p.b + 1;
                         for (const auto& [eb, ee] : Split(pt, p.b + 1, close, ",")) {
-                            if (ee == eb + 1 && pt[eb].kind == Kind::String)
+                            if (ee == eb + 1 && pt[eb].kind == Kind::String) {
                                 values.push_back(pt[eb].text);
-                            else if (ee > eb)
+                            } else if (ee == eb + 1 && pt[eb].kind == Kind::Identifier &&
+                                       ConstantValues(files_.at(p.file), pt[eb].text, p.position)) {
+                                // {kLifeWidget, kCoinWidget}: names of other constants.
+                                const auto copy =
+                                    *ConstantValues(files_.at(p.file), pt[eb].text, p.position);
+                                values.insert(values.end(), copy.begin(), copy.end());
+                            } else if (ee > eb) {
                                 allStrings = false;
+                            }
                         }
                         if (!allStrings)
                             values.clear();
@@ -666,6 +705,10 @@ private:
 
     // ---- expressions
 
+    // While a wrapper is learned, its parameter evaluates to this marker.
+    static constexpr std::string_view kParameter = "\x01";
+    std::string parameter_;
+
     struct Value {
         std::vector<std::string> names;
         bool resolved = false;  // some piece was a literal or a known name
@@ -722,7 +765,6 @@ private:
     std::vector<std::string> Formatted(const FileScan& file, const std::string& format,
                                        const std::vector<std::pair<size_t, size_t>>& args,
                                        size_t at) {
-        const auto& t = file.tf.tokens;
         std::vector<std::string> out = {""};
         for (size_t i = 0; i < format.size(); ++i) {
             std::vector<std::string> piece = {std::string(1, format[i])};
@@ -732,10 +774,17 @@ private:
                 if (close != std::string::npos) {
                     const size_t n = static_cast<size_t>(format[i + 1] - '0') + 1;
                     piece = {"{}"};
-                    if (n < args.size() && args[n].second == args[n].first + 1 &&
-                        t[args[n].first].kind == Kind::Identifier) {
-                        if (auto values = LoopValues(file, t[args[n].first].text, at))
-                            piece = *values;
+                    if (n < args.size()) {
+                        const auto& t = file.tf.tokens;
+                        std::optional<std::vector<std::string>> loop;
+                        if (args[n].second == args[n].first + 1 &&
+                            t[args[n].first].kind == Kind::Identifier)
+                            loop = LoopValues(file, t[args[n].first].text, at);
+                        Value v = Evaluate(file, args[n].first, args[n].second, at);
+                        if (loop)
+                            piece = *loop;
+                        else if (v.resolved)
+                            piece = v.names;
                     }
                     i = close;
                 }
@@ -832,6 +881,10 @@ private:
                     resolved = true;
                     return *values;
                 }
+            }
+            if (b + 1 == e && !parameter_.empty() && id == parameter_) {
+                resolved = true;
+                return {std::string(kParameter)};
             }
             // kName or kNames[i]
             const bool indexed = b + 1 < e && Is(t[b + 1], "[") && Matching(t, b + 1) + 1 == e;
@@ -1233,6 +1286,73 @@ private:
         LookupKind kind;
     };
 
+    // A wrapper learned in a file: calls of `name` in that file (or its
+    // header pair) look up their argument `argument` as `kind`.
+    struct Wrapper {
+        std::string file;
+        std::string name;
+        size_t argument;
+        LookupKind kind;
+        std::vector<std::string> patterns;  // the marker stands for the argument
+        bool operator<(const Wrapper& o) const {
+            return std::tie(file, name, argument) < std::tie(o.file, o.name, o.argument);
+        }
+    };
+
+    // The function or lambda whose body holds token `at`, when `id` is one
+    // of its parameters: its name and the parameter's index.
+    std::optional<std::pair<std::string, size_t>> ParameterOf(const std::vector<Token>& t,
+                                                              const std::string& id, size_t at) {
+        int depth = 0;
+        for (size_t k = at; k-- > 0;) {
+            if (Is(t[k], "}")) {
+                ++depth;
+                continue;
+            }
+            if (!Is(t[k], "{"))
+                continue;
+            if (depth > 0) {
+                --depth;
+                continue;
+            }
+            // An enclosing block: a body when a parameter list closes before it.
+            size_t close = k;
+            while (close > 0 && (Is(t[close - 1], "const") || Is(t[close - 1], "override") ||
+                                 Is(t[close - 1], "mutable") || Is(t[close - 1], "noexcept")))
+                --close;
+            if (close == 0 || !Is(t[close - 1], ")"))
+                continue;
+            const size_t open = MatchingBack(t, close - 1);
+            if (open == 0 || open >= t.size())
+                continue;
+            std::string name;
+            if (t[open - 1].kind == Kind::Identifier)
+                name = t[open - 1].text;
+            else if (Is(t[open - 1], "]")) {
+                // auto name = [captures](params) {
+                const size_t capture = MatchingBack(t, open - 1);
+                if (capture >= 2 && capture < t.size() && Is(t[capture - 1], "=") &&
+                    t[capture - 2].kind == Kind::Identifier)
+                    name = t[capture - 2].text;
+            }
+            if (name.empty() || name == "if" || name == "for" || name == "while" ||
+                name == "switch" || name == "catch")
+                continue;
+            const auto params = Split(t, open + 1, close - 1, ",");
+            for (size_t p = 0; p < params.size(); ++p) {
+                std::string last;
+                for (size_t m = params[p].first; m < params[p].second && !Is(t[m], "="); ++m) {
+                    if (t[m].kind == Kind::Identifier)
+                        last = t[m].text;
+                }
+                if (last == id)
+                    return std::make_pair(name, p);
+            }
+            return std::nullopt;
+        }
+        return std::nullopt;
+    }
+
     void ScanCall(const FileScan& f, size_t i, const std::string& owner) {
         static const CallRule kRules[] = {
             {"LoadWidget", 0, LookupKind::Widget},
@@ -1271,6 +1391,19 @@ private:
         for (const CallRule& r : kRules) {
             if (t[i].text == r.name)
                 rule = &r;
+        }
+        CallRule learned;
+        const Wrapper* wrapper = nullptr;
+        if (!rule) {
+            const auto stem = std::filesystem::path(f.path).replace_extension().string();
+            for (const Wrapper& w : wrappers_) {
+                if (w.name == t[i].text &&
+                    std::filesystem::path(w.file).replace_extension().string() == stem) {
+                    learned = CallRule{w.name, w.argument, w.kind};
+                    rule = &learned;
+                    wrapper = &w;
+                }
+            }
         }
         if (!rule)
             return;
@@ -1327,6 +1460,50 @@ private:
                     value = std::move(v);
                 }
             }
+        }
+        // A parameter of the enclosing function in the argument: that
+        // function is a wrapper of this lookup.
+        if (value.names.empty() || value.names.front().find("{}") != std::string::npos) {
+            for (size_t k = arg->first; k < arg->second; ++k) {
+                if (t[k].kind != Kind::Identifier)
+                    continue;
+                auto param = ParameterOf(t, t[k].text, i);
+                if (!param || param->first == t[i].text)
+                    continue;
+                parameter_ = t[k].text;
+                Value marked = Evaluate(f, arg->first, arg->second, i);
+                parameter_.clear();
+                const bool whole = !marked.names.empty() &&
+                                   std::none_of(marked.names.begin(), marked.names.end(),
+                                                [](const std::string& n) {
+                                                    return n.find("{}") != std::string::npos ||
+                                                           n.find(kParameter) == std::string::npos;
+                                                });
+                if (whole) {
+                    const Wrapper w{f.path, param->first, param->second, rule->kind, marked.names};
+                    wrappers_.insert(w);
+                    if (value.names.empty())
+                        return;  // a plain forward: its callers are the lookups
+                    // A name built from the parameter stays a lookup of its
+                    // own unless some caller of the wrapper names it.
+                    viaWrapper_.emplace_back(result_.lookups.size(), w);
+                }
+                break;
+            }
+        }
+        if (wrapper && !value.names.empty())
+            calledWrappers_.insert(*wrapper);
+        if (wrapper && !value.names.empty()) {
+            // The wrapper's own pieces around the argument.
+            std::vector<std::string> filled;
+            for (const std::string& pattern : wrapper->patterns) {
+                for (const std::string& n : value.names) {
+                    std::string out = pattern;
+                    out.replace(out.find(kParameter), kParameter.size(), n);
+                    filled.push_back(out);
+                }
+            }
+            value.names = std::move(filled);
         }
         if (value.names.empty()) {
             std::string expr;
@@ -1399,6 +1576,9 @@ private:
     std::map<std::string, std::vector<std::string>> structFields_;
     std::map<std::string, std::vector<Table>> tables_;
     std::map<std::string, std::string> fileOwners_;
+    std::set<Wrapper> wrappers_;
+    std::vector<std::pair<size_t, Wrapper>> viaWrapper_;  // first lookup of a call
+    std::set<Wrapper> calledWrappers_;
     std::vector<PendingConstant> pendingConstants_;
     std::map<std::string, std::vector<Constant>> constants_;
     std::map<std::string, std::set<std::string>> visible_;

@@ -103,6 +103,21 @@ INSTANTIATE_TEST_SUITE_P(
                    "class Outer { class Inner {}; };\n"}},
                  {"child path Text Outer::Inner root @3", "widget AView @4", "widget BView @4"}},
         FormCase{
+            "functions and lambdas that hand a parameter on are lookups too",
+            {{"a/v.cpp",
+              "class V {};\nvoid V::B() {\n"
+              "  auto wire = [this](const char* path, int* a) { SetButtonListener(path, cb); };\n"
+              "  wire(\"Content/A\", &x);\n}\n"
+              "ge::Transform* V::Pool(const char* name) {\n"
+              "  return Need(transform(), std::string(\"Levels/\") + name); }\n"
+              "void V::C() { Pool(\"Clear\"); }\n"
+              "std::string Label(int level) { return I18n::GetValue(ge::Format(\"第{0}关\", "
+              "level)); }\n"
+              "ge::Transform* Need(ge::Transform* root, const std::string& path) {\n"
+              "  return root->Find(path); }\n"}},
+            {"child path Content/A V root @4", "child path Levels/Clear V root @8",
+             "language key 第{}关 @9"}},
+        FormCase{
             "effect codes served by a row table, sounds cached by a row",
             {{"a/fx.cpp", "constexpr Row k[] = {{EffectType::Boom, \"Boom\"}};\n"},
              {"a/use.cpp",
