@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,11 @@ struct MissingCase {
     std::string missing;                // a line of code with one name that is not
     std::vector<std::string> expected;  // pieces of one problem line
 };
+
+// Test names and failures show the case, not its bytes.
+void PrintTo(const MissingCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class MissingNames : public FixtureContent, public testing::WithParamInterface<MissingCase> {};
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,11 @@ struct CheckCase {
     const char* name;
     Check check;
 };
+
+// Test names and failures show the case, not its bytes.
+void PrintTo(const CheckCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ShippedContent : public testing::TestWithParam<CheckCase> {};
 

@@ -475,23 +475,34 @@ private:
             if (Is(t[i], "struct") && t[i + 1].kind == Kind::Identifier && Is(t[i + 2], "{")) {
                 const size_t close = Matching(t, i + 2);
                 std::vector<std::string> fields;
-                std::string last;
-                bool method = false;
+                // One member declaration at a time: its name is the last
+                // name before an initialiser; functions and statics are not
+                // fields of an aggregate row.
+                std::string name;
+                bool field = true, named = false;
                 int depth = 0;
                 for (size_t k = i + 3; k < close && k < t.size(); ++k) {
-                    if (Is(t[k], "(") || Is(t[k], "{"))
-                        ++depth, method = method || Is(t[k], "(");
-                    else if (Is(t[k], ")") || Is(t[k], "}"))
+                    const bool start = name.empty() && !named;
+                    if (Is(t[k], "(") || Is(t[k], "{") || Is(t[k], "[")) {
+                        field = field && !(depth == 0 && Is(t[k], "("));
+                        named = named || depth == 0;
+                        ++depth;
+                    } else if (Is(t[k], ")") || Is(t[k], "}") || Is(t[k], "]")) {
                         --depth;
-                    else if (depth == 0 && t[k].kind == Kind::Identifier && last != "=")
-                        last = t[k].text;
-                    else if (depth == 0 && Is(t[k], "="))
-                        last = last.empty() ? last : last, fields.push_back(last), last = "=";
-                    else if (depth == 0 && Is(t[k], ";")) {
-                        if (!method && last != "=" && !last.empty())
-                            fields.push_back(last);
-                        last.clear();
-                        method = false;
+                    } else if (depth == 0 && Is(t[k], ";")) {
+                        if (field && !name.empty())
+                            fields.push_back(name);
+                        name.clear();
+                        field = true;
+                        named = false;
+                    } else if (depth == 0 && Is(t[k], "=")) {
+                        named = true;
+                    } else if (depth == 0 && !named && t[k].kind == Kind::Identifier) {
+                        if (start &&
+                            (Is(t[k], "static") || Is(t[k], "using") || Is(t[k], "friend") ||
+                             Is(t[k], "enum") || Is(t[k], "struct") || Is(t[k], "class")))
+                            field = false;
+                        name = t[k].text;
                     }
                 }
                 structFields_[t[i + 1].text] = fields;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,11 @@ struct FormCase {
     std::vector<std::pair<std::string, std::string>> files;
     std::vector<std::string> expected;  // exactly these rows, in order
 };
+
+// Test names and failures show the case, not its bytes.
+void PrintTo(const FormCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class ScanForms : public testing::TestWithParam<FormCase> {};
 
@@ -94,14 +100,16 @@ INSTANTIATE_TEST_SUITE_P(
                  {"widget GameView @2", "child path MenuView GameView root @3",
                   "child path Content/Score GameView root @4", "child path Star G any @5",
                   "child path Deep/Path G any @7", "child path Content G root @8"}},
-        FormCase{"a nested class's member and a row loop over a table",
-                 {{"a/v.cpp",
-                   "struct Row { const char* widget; const char* module; };\n"
-                   "constexpr Row kRows[] = {{\"AView\", \"A\"}, {\"BView\", nullptr}};\n"
-                   "void Outer::Inner::Bind() { FindText(\"Text\");\n"
-                   "  for (const Row& row : kRows) IsWidgetActive(row.widget); }\n"
-                   "class Outer { class Inner {}; };\n"}},
-                 {"child path Text Outer::Inner root @3", "widget AView @4", "widget BView @4"}},
+        FormCase{
+            "a nested class's member and a row loop over a table",
+            {{"a/v.cpp",
+              "struct Row { static constexpr int kMax = 2; const char* widget; int Count() const; "
+              "const char* module; };\n"
+              "constexpr Row kRows[] = {{\"AView\", \"A\"}, {\"BView\", nullptr}};\n"
+              "void Outer::Inner::Bind() { FindText(\"Text\");\n"
+              "  for (const Row& row : kRows) IsWidgetActive(row.widget); }\n"
+              "class Outer { class Inner {}; };\n"}},
+            {"child path Text Outer::Inner root @3", "widget AView @4", "widget BView @4"}},
         FormCase{
             "functions and lambdas that hand a parameter on are lookups too",
             {{"a/v.cpp",
