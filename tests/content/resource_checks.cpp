@@ -366,4 +366,38 @@ Problems CheckAnimations(const CheckInput& in) {
     return Sorted(std::move(lines));
 }
 
+Problems CheckFieldPaths(const ContentIndex& content, const std::vector<FieldPath>& rows) {
+    std::set<std::string> lines;
+    std::error_code ec;
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(content.resources() / "Prefabs", ec)) {
+        std::string path =
+            std::filesystem::relative(entry.path(), content.resources()).generic_string();
+        if (!path.ends_with(".prefab.xml"))
+            continue;
+        path.resize(path.size() - std::string(".prefab.xml").size());
+        const TemplateNode* root = content.Template(path);
+        if (!root)
+            continue;
+        root->Walk([&](const TemplateNode& n) {
+            for (const auto& [type, fields] : n.components) {
+                for (const FieldPath& row : rows) {
+                    auto f = fields.find(row.field);
+                    if (type != row.type || f == fields.end() || f->second.empty())
+                        continue;
+                    for (const std::string& suffix : row.suffixes) {
+                        if (!content.HasResource(f->second + suffix))
+                            lines.insert(path + " node " + n.name + ": " + type + "." + row.field +
+                                         " " + Quote(f->second) + " + " + Quote(suffix) + " (" +
+                                         row.why + "): no file " +
+                                         (content.resources() / (f->second + suffix)).string() +
+                                         ".*");
+                    }
+                }
+            }
+        });
+    }
+    return Sorted(std::move(lines));
+}
+
 }  // namespace contentscan

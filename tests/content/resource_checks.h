@@ -64,4 +64,15 @@ Problems CheckLanguageKeys(const CheckInput& in);
 Problems CheckEffectCodes(const CheckInput& in);
 Problems CheckAnimations(const CheckInput& in);
 
+// A path the code builds from a template's field ("glyphs" + a digit):
+// every template's component of `type` with the field set names, with each
+// suffix, a resource.
+struct FieldPath {
+    std::string type;
+    std::string field;
+    std::vector<std::string> suffixes;
+    std::string why;
+};
+Problems CheckFieldPaths(const ContentIndex& content, const std::vector<FieldPath>& rows);
+
 }  // namespace contentscan

@@ -189,6 +189,20 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+TEST_F(FixtureContent, APathBuiltFromATemplateFieldIsChecked) {
+    const fs::path r = root_ / "Resources";
+    Write(r / "Prefabs/UI/Score.prefab.xml",
+          "<node name=\"Score\"><node name=\"Red\"><component type=\"G.Digits\">"
+          "<field name=\"glyphs\">Textures/UI/</field></component></node></node>");
+    Write(r / "Textures/UI/0.png", "");
+    ContentIndex content(r);
+    const std::vector<FieldPath> rows = {{"G.Digits", "glyphs", {"0", "1"}, "digits"}};
+    const Problems problems = CheckFieldPaths(content, rows);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("Prefabs/UI/Score node Red"), std::string::npos) << problems[0];
+    EXPECT_NE(problems[0].find("Textures/UI/1.*"), std::string::npos) << problems[0];
+}
+
 TEST_F(FixtureContent, EveryLanguageFilePresentIsRead) {
     ContentIndex content(root_ / "Resources");
     ASSERT_EQ(content.languages().size(), 2u);

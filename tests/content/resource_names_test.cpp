@@ -206,4 +206,14 @@ INSTANTIATE_TEST_SUITE_P(
                     CheckCase{"Animations", CheckAnimations}),
     [](const testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
 
+// Paths the code completes from a template's field.
+TEST(ShippedNames, HasEveryPathTheCodeBuildsFromATemplateField) {
+    const std::vector<FieldPath> rows = {
+        {"RareDaros.Quillory.Game.ScoreDigits", "glyphs", Numbers(0, 9),
+         "a floating score loads its glyph path with each digit"},
+    };
+    const Problems problems = CheckFieldPaths(Game().content, rows);
+    EXPECT_TRUE(problems.empty()) << problems.size() << " missing:" << Lines(problems);
+}
+
 }  // namespace
