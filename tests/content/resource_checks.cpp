@@ -31,6 +31,7 @@ std::string Fill(std::string pattern, const std::string& value) {
 struct Bound {
     std::string templatePath;
     std::string node;
+    bool alternative = false;  // see OwnerTemplate::alternative
     std::string Describe() const { return templatePath + (node.empty() ? "" : " at " + node); }
 };
 
@@ -80,12 +81,12 @@ public:
             if (!o.parentClass.empty()) {
                 for (const Bound& parent : Of(o.parentClass))
                     add({parent.templatePath,
-                         parent.node.empty() ? o.node : parent.node + "/" + o.node});
+                         parent.node.empty() ? o.node : parent.node + "/" + o.node, o.alternative});
                 continue;
             }
             const std::string path = o.widget.empty() ? o.templatePath : widget(o.widget);
             if (!path.empty())
-                add({path, o.node});
+                add({path, o.node, o.alternative});
         }
         busy_.erase(owner);
         return resolved_[owner] = std::move(out);
@@ -200,26 +201,31 @@ Problems CheckChildPaths(const CheckInput& in) {
                          ">(LoadWidget(...)) or GetChildView, or list it in the owners table)");
             continue;
         }
-        // From the class's root the path is in every template the class is
-        // bound to; below a node the code found first, in one of them.
-        std::string missing;
-        bool anywhere = false;
-        for (const Bound& b : bound) {
+        // The path is in every template the class is bound to, or else in
+        // one of the places it also works in (OwnerTemplate::alternative).
+        const auto has = [&](const Bound& b) {
             const TemplateNode* node = NodeOf(in.content, b);
-            if (!node)
-                continue;
-            if (l.anchor == Anchor::Root) {
-                if (!node->Find(l.name))
-                    lines.insert(At(l) + " of " + l.owner + ": not in " + b.Describe() +
-                                 " (looked for below its root)");
-            } else {
-                anywhere = anywhere || FoundAnywhere(*node, l.name);
-                missing += (missing.empty() ? "" : ", ") + b.Describe();
-            }
+            return !node || (l.anchor == Anchor::Root ? node->Find(l.name) != nullptr
+                                                      : FoundAnywhere(*node, l.name));
+        };
+        std::vector<const Bound*> missing;
+        bool inAlternative = false;
+        for (const Bound& b : bound) {
+            if (b.alternative)
+                inAlternative = inAlternative || has(b);
+            else if (!has(b))
+                missing.push_back(&b);
         }
-        if (l.anchor == Anchor::Anywhere && !anywhere)
-            lines.insert(At(l) + " of " + l.owner + ": not in " + missing +
-                         " (looked for below any of its nodes)");
+        if (inAlternative)
+            continue;
+        const bool onlyAlternatives =
+            std::all_of(bound.begin(), bound.end(), [](const Bound& b) { return b.alternative; });
+        if (onlyAlternatives)
+            missing = {&bound.front()};
+        for (const Bound* b : missing)
+            lines.insert(At(l) + " of " + l.owner + ": not in " + b->Describe() +
+                         (l.anchor == Anchor::Root ? " (looked for below its root)"
+                                                   : " (looked for below any of its nodes)"));
     }
     lines.insert(problems.begin(), problems.end());
     return Sorted(std::move(lines));

@@ -30,6 +30,10 @@ struct OwnerTemplate {
     std::string templatePath;  // a template by resource path, or
     std::string parentClass;   // wherever that class works
     std::string node;          // below it, "" for its root
+    // A place the class also works in: a path found there need not be in
+    // the class's other templates (the level module finds the aiming dot it
+    // placed in the bubble container).
+    bool alternative = false;
 };
 
 // A name the code asks for that lives outside the game on purpose (a

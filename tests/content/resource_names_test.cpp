@@ -98,7 +98,7 @@ const std::vector<Range>& Ranges() {
 const std::vector<OwnerTemplate>& Owners() {
     static const std::vector<OwnerTemplate> owners = {
         {"GameModule", "GameView", "", "", ""},
-        {"GameModule", "", "Prefabs/Game/LinePoint", "", ""},  // placed under the bubble container
+        {"GameModule", "", "Prefabs/Game/LinePoint", "", "", true},  // put in the bubble container
         {"BubbleMap", "GameView", "", "", "Content"},
         {"EmitControllerView", "GameView", "", "", "Content/EmitContainer"},
         {"BubbleEffectController", "GameView", "", "", "Content/EffectContainer"},
