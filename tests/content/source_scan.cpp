@@ -1198,7 +1198,7 @@ private:
             owner = nextBody < bodies.size() && bodies[nextBody].begin <= i ? bodies[nextBody].owner
                                                                             : fileOwner;
             if (t[i].kind == Kind::String) {
-                ScanLiteral(f, i, owner);
+                ScanLiteral(f, i);
                 continue;
             }
             if (t[i].kind != Kind::Identifier)
@@ -1220,7 +1220,7 @@ private:
     }
 
     // A literal that is a resource path, a sound cache row or a name list.
-    void ScanLiteral(const FileScan& f, size_t i, const std::string& owner) {
+    void ScanLiteral(const FileScan& f, size_t i) {
         const auto& t = f.tf.tokens;
         // {"name", "Audios/..."}: a sound cached under a name.
         if (i > 0 && Is(t[i - 1], "{") && i + 3 < t.size() && Is(t[i + 1], ",") &&
@@ -1228,7 +1228,6 @@ private:
             t[i + 2].text.starts_with("Audios/")) {
             Add(LookupKind::SoundCached, f, i, "sound table", {t[i].text});
         }
-        (void)owner;
         // Rows of a name table: {1, "Name"} or {"Name", {...}}.
         if (i >= 3 && Is(t[i - 1], ",") && t[i - 2].kind == Kind::Number && Is(t[i - 3], "{") &&
             i + 1 < t.size() && Is(t[i + 1], "}"))
