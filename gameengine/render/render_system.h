@@ -12,8 +12,11 @@
 // The frame is recorded as a list of drawing commands first; when the list
 // is the one the window already shows (same operations on the same texture
 // contents) and the window has not asked to be drawn again (exposed,
-// resized, restored), nothing is rasterised or presented. The frame loop,
-// and with it the game, runs on regardless.
+// resized, restored), nothing is rasterised or presented. With the software
+// renderer, whose target keeps its pixels, a frame that differs in places
+// is drawn and presented only within the rects where its commands differ
+// from the shown frame's. The frame loop, and with it the game, runs on
+// regardless.
 //
 // The renderer (windowed): SDL's software renderer drawing into the
 // window's surface where the machine has no GPU acceleration, which keeps
