@@ -4,6 +4,8 @@
 // not drawn), still but drawn again, and while the list scrolls, at the
 // design size and at half of it. The frame is the whole runtime step:
 // updates, canvas and layout rebuild, recording, drawing and presenting.
+// Then the shipped program on its map, where clouds drift every frame: a
+// frame drawn only where it changed, and the same frame drawn whole.
 
 #include <benchmark/benchmark.h>
 
@@ -43,6 +45,7 @@ struct Scene {
 
 void Report(benchmark::State& state, const ge::RenderSystem& rs) {
     state.counters["presented"] = static_cast<double>(rs.framesPresented());
+    state.counters["partial"] = static_cast<double>(rs.framesPartial());
     state.counters["skipped"] = static_cast<double>(rs.framesSkipped());
     state.counters["drawCalls"] = rs.stats().drawCalls;
     state.counters["triangles"] = rs.stats().triangles;
@@ -101,6 +104,44 @@ void BM_DrawOnly(benchmark::State& state) {
     Report(state, *s.render);
 }
 BENCHMARK(BM_DrawOnly)->Unit(benchmark::kMillisecond);
+
+// The program from its first scene to the map, its curtain gone.
+struct Map {
+    Map(int width, int height) : world(ge::testing::WorldOptions{.contentDir = ContentDir()}) {
+        render = &ge::RenderSystem::Open(world.runtime(),
+                                         {.headless = true, .width = width, .height = height});
+        world.runtime().LoadScene("Enter");
+        ready = world.StepUntil([&] { return world.log().Contains("Login: woken"); }, 900);
+        world.StepSeconds(3);
+    }
+    ge::testing::World world;
+    ge::RenderSystem* render = nullptr;
+    bool ready = false;
+};
+
+void MapFrames(benchmark::State& state, bool whole) {
+    Map m(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    if (!m.ready) {
+        state.SkipWithError("the program did not reach the map");
+        return;
+    }
+    for (auto _ : state) {
+        if (whole)
+            m.render->Invalidate();
+        m.world.Step();
+    }
+    Report(state, *m.render);
+}
+
+void BM_MapFrame(benchmark::State& state) {
+    MapFrames(state, false);
+}
+BENCHMARK(BM_MapFrame)->Args({1080, 1920})->Args({540, 960})->Unit(benchmark::kMillisecond);
+
+void BM_MapFrameWhole(benchmark::State& state) {
+    MapFrames(state, true);
+}
+BENCHMARK(BM_MapFrameWhole)->Args({1080, 1920})->Args({540, 960})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include "gameengine/canvas/canvas_system.h"
 #include "gameengine/canvas/graphic.h"
 #include "gameengine/canvas/rect_transform.h"
+#include "gameengine/core/component_kinds.h"
 #include "gameengine/core/game_object.h"
 #include "gameengine/core/runtime.h"
 #include "gameengine/render/camera.h"
@@ -15,7 +16,9 @@ namespace {
 Canvas* ParentCanvas(const Canvas& c) {
     for (GameObject* g = c.gameObject()->parent(); g; g = g->parent()) {
         for (auto& comp : g->components()) {
-            if (auto* pc = dynamic_cast<Canvas*>(comp.get()); pc && pc->alive() && pc->enabled())
+            if (!ComponentKinds<Canvas>(*comp))
+                continue;
+            if (auto* pc = static_cast<Canvas*>(comp.get()); pc->alive() && pc->enabled())
                 return pc;
         }
     }

@@ -2,6 +2,7 @@
 
 #include "gameengine/assets/properties.h"
 #include "gameengine/canvas/canvas_system.h"
+#include "gameengine/core/component_kinds.h"
 #include "gameengine/core/game_object.h"
 
 namespace ge {
@@ -13,8 +14,10 @@ void ForGroups(const GameObject& node, F&& f) {
     for (const GameObject* g = &node; g; g = g->parent()) {
         bool stop = false;
         for (auto& c : g->components()) {
-            auto* cg = dynamic_cast<CanvasGroup*>(c.get());
-            if (!cg || !cg->alive() || !cg->isActiveAndEnabled())
+            if (!ComponentKinds<CanvasGroup>(*c))
+                continue;
+            auto* cg = static_cast<CanvasGroup*>(c.get());
+            if (!cg->alive() || !cg->isActiveAndEnabled())
                 continue;
             if (!f(*cg))
                 return;

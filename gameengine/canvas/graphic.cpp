@@ -6,6 +6,7 @@
 #include "gameengine/canvas/canvas_system.h"
 #include "gameengine/canvas/layout.h"
 #include "gameengine/canvas/mask.h"
+#include "gameengine/core/component_kinds.h"
 #include "gameengine/core/game_object.h"
 #include "gameengine/core/runtime.h"
 #include "gameengine/render/camera.h"
@@ -42,8 +43,9 @@ Canvas* Graphic::canvas() const {
         return canvas_;
     for (GameObject* g = gameObject(); g; g = g->parent()) {
         for (auto& c : g->components()) {
-            if (auto* cv = dynamic_cast<Canvas*>(c.get());
-                cv && cv->alive() && cv->isActiveAndEnabled())
+            if (!ComponentKinds<Canvas>(*c))
+                continue;
+            if (auto* cv = static_cast<Canvas*>(c.get()); cv->alive() && cv->isActiveAndEnabled())
                 return cv;
         }
     }
@@ -105,15 +107,17 @@ bool Graphic::Raycast(Vector2 screenPoint, const Camera* eventCamera) const {
     for (GameObject* g = gameObject(); g && clipping; g = g->parent()) {
         for (auto& c : g->components()) {
             Component* comp = c.get();
-            if (!comp->alive())
+            uint32_t kind = ComponentKinds<Mask, RectMask2D, Canvas>(*comp);
+            if (!kind || !comp->alive())
                 continue;
-            if (auto* m = dynamic_cast<Mask*>(comp)) {
-                if (!m->IsRaycastLocationValid(screenPoint, eventCamera))
+            if (kind & 1) {
+                if (!static_cast<Mask*>(comp)->IsRaycastLocationValid(screenPoint, eventCamera))
                     return false;
-            } else if (auto* rm = dynamic_cast<RectMask2D*>(comp)) {
+            } else if (kind & 2) {
+                auto* rm = static_cast<RectMask2D*>(comp);
                 if (!rm->IsRaycastLocationValid(screenPoint, eventCamera))
                     return false;
-            } else if (auto* cv = dynamic_cast<Canvas*>(comp)) {
+            } else if (auto* cv = static_cast<Canvas*>(comp)) {
                 // Masks above a canvas with its own sorting do not clip it.
                 if (cv->isActiveAndEnabled() && cv->overrideSorting())
                     clipping = false;
@@ -152,9 +156,13 @@ float Graphic::pixelScale() const {
 }
 
 void Graphic::Rebuild() {
+    // The scale walks up to the canvas and its camera: only asked for when
+    // it can matter.
+    bool clean = !verticesDirty_ && !MeshStale();
+    if (clean && !DependsOnPixelScale())
+        return;
     float scale = pixelScale();
-    if (!verticesDirty_ && !MeshStale() &&
-        (!DependsOnPixelScale() || std::fabs(scale - builtScale_) < 1e-4f))
+    if (clean && std::fabs(scale - builtScale_) < 1e-4f)
         return;
     mesh_.Clear();
     OnPopulateMesh(mesh_);

@@ -105,8 +105,11 @@ void GraphicRaycaster::Raycast(const PointerEventData& eventData, std::vector<Ra
 
     scratch_.clear();
     for (Graphic* g : graphics) {
+        // The cheap test first: most graphics of a screen take no hits.
+        if (!g->raycastTarget())
+            continue;
         int depth = g->depth();
-        if (depth < 0 || !g->raycastTarget())
+        if (depth < 0)
             continue;
         RectTransform* rt = g->rectTransform();
         if (!rt || !ContainsScreenPoint(*rt, pos, cam))

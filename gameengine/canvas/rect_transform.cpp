@@ -87,8 +87,14 @@ void RectTransform::ParentRectChanged() {
     Recompute();
 }
 
-void RectTransform::OnTransformChanged() {
+void RectTransform::OnSiblingIndexChanged() {
     MarkUiHierarchyChanged();
+}
+
+// Moving does not mark the draw order: it depends on the hierarchy, not on
+// places, and a node that moves every frame (a drifting cloud) would
+// otherwise rebuild the whole UI order every frame.
+void RectTransform::OnTransformChanged() {
     if (recomputing_)
         return;
     Vector3 lp = localPosition();

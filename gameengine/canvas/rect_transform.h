@@ -83,6 +83,7 @@ public:
 
     void OnTransformChanged() override;
     void OnParentChanged() override;
+    void OnSiblingIndexChanged() override;
 
 private:
     // Re-derives local position and size from the parent's rect; tells the

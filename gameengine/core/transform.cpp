@@ -53,6 +53,7 @@ void Transform::SetSiblingIndex(int index) {
     list.erase(list.begin() + from);
     list.insert(list.begin() + to, std::move(self));
     OnTransformChanged();
+    OnSiblingIndexChanged();
 }
 
 void Transform::SetAsFirstSibling() {

@@ -79,6 +79,9 @@ public:
     virtual void OnTransformChanged() {}
     // Called when the parent changes; rect transforms recompute.
     virtual void OnParentChanged() {}
+    // Called when the node moved among its siblings (the UI's draw order
+    // follows the hierarchy; a move in space leaves that order alone).
+    virtual void OnSiblingIndexChanged() {}
 
 protected:
     void MarkDirty();

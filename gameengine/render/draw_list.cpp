@@ -242,9 +242,214 @@ void DrawCommands::AddGeometry(const DrawCommand& c, const std::vector<SDL_Verte
     commands_.push_back(g);
 }
 
-void DrawCommands::Seal() {
-    for (DrawCommand& c : commands_)
+namespace {
+
+bool Touch(const SDL_Rect& a, const SDL_Rect& b) {
+    return a.x <= b.x + b.w && b.x <= a.x + a.w && a.y <= b.y + b.h && b.y <= a.y + a.h;
+}
+
+SDL_Rect Union(const SDL_Rect& a, const SDL_Rect& b) {
+    int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    int x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// Empty (zero size) when they do not overlap.
+SDL_Rect Intersection(const SDL_Rect& a, const SDL_Rect& b) {
+    int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    int x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+    if (x1 <= x0 || y1 <= y0)
+        return {};
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+int64_t AreaOf(const SDL_Rect& r) {
+    return static_cast<int64_t>(r.w) * r.h;
+}
+
+}  // namespace
+
+void Damage::Add(const SDL_Rect& in) {
+    if (whole || in.w <= 0 || in.h <= 0)
+        return;
+    SDL_Rect r = in;
+    // Touching rects become one, so the stored rects never overlap.
+    for (size_t i = 0; i < rects.size();) {
+        if (Touch(rects[i], r)) {
+            r = Union(rects[i], r);
+            rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(i));
+            i = 0;
+        } else {
+            ++i;
+        }
+    }
+    rects.push_back(r);
+    if (rects.size() <= kMaxRects)
+        return;
+    size_t bi = 0, bj = 1;
+    int64_t best = -1;
+    for (size_t i = 0; i < rects.size(); ++i) {
+        for (size_t j = i + 1; j < rects.size(); ++j) {
+            int64_t grow = AreaOf(Union(rects[i], rects[j])) - AreaOf(rects[i]) - AreaOf(rects[j]);
+            if (best < 0 || grow < best) {
+                best = grow;
+                bi = i;
+                bj = j;
+            }
+        }
+    }
+    SDL_Rect merged = Union(rects[bi], rects[bj]);
+    rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(bj));
+    rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(bi));
+    Add(merged);
+}
+
+void Damage::Add(const Damage& other) {
+    if (other.whole) {
+        whole = true;
+        rects.clear();
+        return;
+    }
+    for (const SDL_Rect& r : other.rects)
+        Add(r);
+}
+
+int64_t Damage::Area() const {
+    int64_t a = 0;
+    for (const SDL_Rect& r : rects)
+        a += AreaOf(r);
+    return a;
+}
+
+void DrawCommands::Seal(int width, int height) {
+    const SDL_Rect target{0, 0, width, height};
+    for (DrawCommand& c : commands_) {
         c.stamp = c.texture ? c.texture->stamp() : 0;
+        SDL_Rect b = target;  // a clear ignores the clip rect
+        if (c.kind == DrawCommand::Kind::Fill || c.kind == DrawCommand::Kind::Copy) {
+            b = c.dst;
+        } else if (c.kind == DrawCommand::Kind::Geometry) {
+            float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+            for (int i = 0; i < c.vertexCount; ++i) {
+                const SDL_FPoint& p = vertices_[static_cast<size_t>(c.firstVertex + i)].position;
+                x0 = std::min(x0, p.x);
+                y0 = std::min(y0, p.y);
+                x1 = std::max(x1, p.x);
+                y1 = std::max(y1, p.y);
+            }
+            // A pixel of margin: the rasteriser's edge rule may reach the
+            // pixel a vertex lies on.
+            x0 = std::clamp(x0, -1.0f, width + 1.0f);
+            x1 = std::clamp(x1, -1.0f, width + 1.0f);
+            y0 = std::clamp(y0, -1.0f, height + 1.0f);
+            y1 = std::clamp(y1, -1.0f, height + 1.0f);
+            int ix0 = static_cast<int>(std::floor(x0)) - 1,
+                iy0 = static_cast<int>(std::floor(y0)) - 1;
+            int ix1 = static_cast<int>(std::ceil(x1)) + 1,
+                iy1 = static_cast<int>(std::ceil(y1)) + 1;
+            b = c.vertexCount > 0 ? SDL_Rect{ix0, iy0, ix1 - ix0, iy1 - iy0} : SDL_Rect{};
+        }
+        if (c.clipped && c.kind != DrawCommand::Kind::Clear)
+            b = Intersection(b, c.clip);
+        c.bounds = Intersection(b, target);
+    }
+}
+
+bool DrawCommands::SameCommand(size_t i, const DrawCommands& o, size_t j) const {
+    const DrawCommand& a = commands_[i];
+    const DrawCommand& b = o.commands_[j];
+    if (a.kind != b.kind || a.opaque != b.opaque || a.scaled != b.scaled ||
+        a.clipped != b.clipped || !SameRect(a.clip, b.clip) || !SameColor(a.color, b.color) ||
+        !SameRect(a.src, b.src) || !SameRect(a.dst, b.dst) || a.stamp != b.stamp ||
+        a.vertexCount != b.vertexCount || a.indexCount != b.indexCount)
+        return false;
+    if (a.kind != DrawCommand::Kind::Geometry)
+        return true;
+    return std::memcmp(vertices_.data() + a.firstVertex, o.vertices_.data() + b.firstVertex,
+                       static_cast<size_t>(a.vertexCount) * sizeof(SDL_Vertex)) == 0 &&
+           std::equal(indices_.begin() + a.firstIndex,
+                      indices_.begin() + a.firstIndex + a.indexCount,
+                      o.indices_.begin() + b.firstIndex);
+}
+
+void DrawCommands::DamageAgainst(const DrawCommands& o, Damage& out) const {
+    const size_t n = commands_.size(), m = o.commands_.size();
+    auto differ = [&](size_t i, size_t j) {
+        out.Add(commands_[i].bounds);
+        out.Add(o.commands_[j].bounds);
+    };
+    if (n == m) {
+        // The usual case (things moved, faded or changed colour): each
+        // command against its counterpart.
+        for (size_t i = 0; i < n; ++i) {
+            if (!SameCommand(i, o, i))
+                differ(i, i);
+        }
+        return;
+    }
+    // Something appeared or went: match the common head and tail, then the
+    // middle by the shortest edit script when it is a few edits.
+    size_t head = 0;
+    while (head < n && head < m && SameCommand(head, o, head))
+        ++head;
+    size_t tail = 0;
+    while (tail < n - head && tail < m - head && SameCommand(n - 1 - tail, o, m - 1 - tail))
+        ++tail;
+    const int N = static_cast<int>(n - head - tail), M = static_cast<int>(m - head - tail);
+    std::vector<bool> matchedA(static_cast<size_t>(N)), matchedB(static_cast<size_t>(M));
+    constexpr int kMaxEdits = 48;
+    const int maxD = std::min(N + M, kMaxEdits);
+    const int off = maxD + 1;
+    std::vector<int> v(static_cast<size_t>(2 * maxD + 3), 0);
+    std::vector<std::vector<int>> trace;
+    auto eq = [&](int x, int y) {
+        return SameCommand(head + static_cast<size_t>(x), o, head + static_cast<size_t>(y));
+    };
+    int found = -1;
+    for (int d = 0; d <= maxD && found < 0; ++d) {
+        trace.push_back(v);
+        for (int k = -d; k <= d; k += 2) {
+            int x = (k == -d || (k != d && v[off + k - 1] < v[off + k + 1])) ? v[off + k + 1]
+                                                                             : v[off + k - 1] + 1;
+            int y = x - k;
+            while (x < N && y < M && eq(x, y)) {
+                ++x;
+                ++y;
+            }
+            v[off + k] = x;
+            if (x >= N && y >= M) {
+                found = d;
+                break;
+            }
+        }
+    }
+    if (found >= 0) {
+        int x = N, y = M;
+        for (int d = found; d >= 0; --d) {
+            const std::vector<int>& pv = trace[static_cast<size_t>(d)];
+            int k = x - y;
+            int px = 0, py = 0;
+            if (d > 0) {
+                int pk = (k == -d || (k != d && pv[off + k - 1] < pv[off + k + 1])) ? k + 1 : k - 1;
+                px = pv[off + pk];
+                py = px - pk;
+            }
+            while (x > px && y > py) {
+                matchedA[static_cast<size_t>(--x)] = true;
+                matchedB[static_cast<size_t>(--y)] = true;
+            }
+            x = px;
+            y = py;
+        }
+    }
+    for (int i = 0; i < N; ++i) {
+        if (!matchedA[static_cast<size_t>(i)])
+            out.Add(commands_[head + static_cast<size_t>(i)].bounds);
+    }
+    for (int j = 0; j < M; ++j) {
+        if (!matchedB[static_cast<size_t>(j)])
+            out.Add(o.commands_[head + static_cast<size_t>(j)].bounds);
+    }
 }
 
 bool DrawCommands::SameAs(const DrawCommands& o) const {
@@ -270,21 +475,34 @@ bool DrawCommands::SameAs(const DrawCommands& o) const {
     return true;
 }
 
-void DrawCommands::Execute(SDL_Renderer* r, uint64_t generation) const {
+void DrawCommands::Execute(SDL_Renderer* r, uint64_t generation, const SDL_Rect* region) const {
     bool clipped = false;
     SDL_Rect clip{};
     SDL_RenderSetClipRect(r, nullptr);
     for (const DrawCommand& c : commands_) {
-        if (c.clipped != clipped || (c.clipped && !SameRect(c.clip, clip))) {
-            SDL_RenderSetClipRect(r, c.clipped ? &c.clip : nullptr);
-            clipped = c.clipped;
-            clip = c.clip;
+        bool wantClip = c.clipped;
+        SDL_Rect want = c.clip;
+        if (region) {
+            if (Intersection(c.bounds, *region).w == 0)
+                continue;
+            want = c.clipped && c.kind != DrawCommand::Kind::Clear ? Intersection(c.clip, *region)
+                                                                   : *region;
+            wantClip = true;
+        }
+        if (wantClip != clipped || (wantClip && !SameRect(want, clip))) {
+            SDL_RenderSetClipRect(r, wantClip ? &want : nullptr);
+            clipped = wantClip;
+            clip = want;
         }
         switch (c.kind) {
             case DrawCommand::Kind::Clear:
                 SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
                 SDL_SetRenderDrawColor(r, c.color.r, c.color.g, c.color.b, c.color.a);
-                SDL_RenderClear(r);
+                // A clear ignores the clip rect: within a region it is a fill.
+                if (region)
+                    SDL_RenderFillRect(r, region);
+                else
+                    SDL_RenderClear(r);
                 break;
             case DrawCommand::Kind::Fill:
                 SDL_SetRenderDrawBlendMode(r, c.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);

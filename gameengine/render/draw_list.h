@@ -32,11 +32,35 @@ struct DrawCommand {
     SDL_Color color{};
     SDL_Rect src{};  // copy: texture pixels from the top-left
     SDL_Rect dst{};  // fill and copy: target pixels
+    // The target pixels the command can change (within its clip), set by
+    // Seal; empty when it changes none.
+    SDL_Rect bounds{};
     // Copy and geometry (null: untextured geometry). Only valid while the
     // frame that recorded it is being issued; comparisons use the stamp.
     Texture* texture = nullptr;
     uint64_t stamp = 0;
     int firstVertex = 0, vertexCount = 0, firstIndex = 0, indexCount = 0;
+};
+
+// Where two frames' pictures can differ: a few target rects, or the whole
+// target.
+struct Damage {
+    bool whole = false;
+    std::vector<SDL_Rect> rects;
+
+    bool empty() const { return !whole && rects.empty(); }
+    void Clear() {
+        whole = false;
+        rects.clear();
+    }
+    // Adds a rect, merging it with the rects it overlaps or touches; keeps
+    // at most kMaxRects by merging the pair that grows least.
+    void Add(const SDL_Rect& r);
+    void Add(const Damage& other);
+    // The pixels covered (rects overlap nowhere after Add's merging, so
+    // this is their sum).
+    int64_t Area() const;
+    static constexpr size_t kMaxRects = 8;
 };
 
 class DrawCommands {
@@ -50,18 +74,29 @@ public:
     // Geometry: vertices and indices (into those vertices).
     void AddGeometry(const DrawCommand& c, const std::vector<SDL_Vertex>& vertices,
                      const std::vector<int>& indices);
-    // Takes each texture's content stamp; call when recording is done, since
-    // drawing text can still add glyphs to an atlas earlier commands use.
-    void Seal();
+    // Takes each texture's content stamp and each command's bounds on a
+    // target of width x height; call when recording is done, since drawing
+    // text can still add glyphs to an atlas earlier commands use.
+    void Seal(int width, int height);
 
     // The same picture: the same operations, in order, on the same texture
     // contents.
     bool SameAs(const DrawCommands& other) const;
+    // Adds to out the target pixels where this picture and other (both
+    // sealed for the same target) can differ: the bounds of the commands
+    // that are not matched, in order, by an equal command of the other.
+    // A pixel outside them is drawn by the same commands in the same order
+    // in both frames, so it comes out the same.
+    void DamageAgainst(const DrawCommands& other, Damage& out) const;
     // Issues the commands on renderer; the textures' renderer copies are
-    // made (or refreshed) for its generation on the way.
-    void Execute(SDL_Renderer* renderer, uint64_t generation) const;
+    // made (or refreshed) for its generation on the way. With a region only
+    // the pixels inside it are drawn (what lies outside is kept), and
+    // commands that cannot reach it are left out.
+    void Execute(SDL_Renderer* renderer, uint64_t generation,
+                 const SDL_Rect* region = nullptr) const;
 
 private:
+    bool SameCommand(size_t i, const DrawCommands& other, size_t j) const;
     std::vector<DrawCommand> commands_;
     std::vector<SDL_Vertex> vertices_;
     std::vector<int> indices_;

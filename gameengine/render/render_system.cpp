@@ -295,7 +295,10 @@ Color FrameImage::At(int x, int y) const {
 }
 
 RenderSystem::RenderSystem()
-    : shown_(std::make_unique<DrawCommands>()), next_(std::make_unique<DrawCommands>()) {}
+    : shown_(std::make_unique<DrawCommands>()),
+      next_(std::make_unique<DrawCommands>()),
+      damage_(std::make_unique<Damage>()),
+      pending_(std::make_unique<Damage>()) {}
 
 RenderSystem::~RenderSystem() {
     Close();
@@ -380,6 +383,7 @@ void RenderSystem::OpenWith(Runtime& rt, const WindowOptions& o) {
     }
     SDL_RendererInfo info;
     rendererName_ = SDL_GetRendererInfo(renderer_, &info) == 0 ? info.name : "unknown";
+    retained_ = rendererName_ == "software";
     generation_ = render_detail::NextRendererGeneration();
     render_detail::LiveRendererGeneration() = generation_;
     rt_ = &rt;
@@ -520,7 +524,26 @@ void RenderSystem::Record(DrawCommands& out) {
     out.Clear();
     stats_ = {};
     FrameDrawer(*this, *rt_, stats_, out).Run();
-    out.Seal();
+    out.Seal(width_, height_);
+}
+
+namespace {
+// Beyond this share of the target, one whole frame costs less than
+// clipping every command to many rects.
+constexpr double kMostOfTheTarget = 0.6;
+}  // namespace
+
+void RenderSystem::FindDamage(bool must) {
+    damage_->Clear();
+    if (must || shown_->empty()) {
+        damage_->whole = true;
+        return;
+    }
+    next_->DamageAgainst(*shown_, *damage_);
+    if (static_cast<double>(damage_->Area()) > kMostOfTheTarget * width_ * height_) {
+        damage_->whole = true;
+        damage_->rects.clear();
+    }
 }
 
 void RenderSystem::Draw() {
@@ -528,6 +551,30 @@ void RenderSystem::Draw() {
         return;
     Record(*next_);
     next_->Execute(renderer_, generation_);
+    if (!retained_)
+        return;
+    // The target now holds this frame; the window shows it at the next
+    // frame, where the two differ.
+    FindDamage(mustPresent_.exchange(false));
+    pending_->Add(*damage_);
+    std::swap(shown_, next_);
+}
+
+void RenderSystem::PresentPending() {
+    if (pending_->whole) {
+        SDL_RenderPresent(renderer_);
+    } else {
+        SDL_RenderFlush(renderer_);
+        // A hidden or minimised window has nothing to update (SDL's own
+        // present skips it too).
+        bool hidden = SDL_GetWindowFlags(window_) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED);
+        if (!hidden && SDL_UpdateWindowSurfaceRects(window_, pending_->rects.data(),
+                                                    static_cast<int>(pending_->rects.size())) != 0)
+            SDL_RenderPresent(renderer_);
+        ++framesPartial_;
+    }
+    ++framesPresented_;
+    pending_->Clear();
 }
 
 void RenderSystem::Frame() {
@@ -536,24 +583,40 @@ void RenderSystem::Frame() {
         // Cleared before drawing: an exposure that arrives meanwhile asks
         // for the next frame too.
         bool must = mustPresent_.exchange(false);
-        if (must || !next_->SameAs(*shown_)) {
-            next_->Execute(renderer_, generation_);
-            SDL_RenderPresent(renderer_);
-            std::swap(shown_, next_);
-            ++framesPresented_;
+        if (!retained_) {
+            if (must || !next_->SameAs(*shown_)) {
+                next_->Execute(renderer_, generation_);
+                SDL_RenderPresent(renderer_);
+                std::swap(shown_, next_);
+                ++framesPresented_;
+            } else {
+                ++framesSkipped_;
+            }
         } else {
-            ++framesSkipped_;
+            FindDamage(must);
+            if (damage_->whole) {
+                next_->Execute(renderer_, generation_);
+            } else {
+                for (const SDL_Rect& r : damage_->rects)
+                    next_->Execute(renderer_, generation_, &r);
+            }
+            if (!damage_->empty())
+                std::swap(shown_, next_);
+            pending_->Add(*damage_);
+            if (pending_->empty())
+                ++framesSkipped_;
+            else
+                PresentPending();
         }
     }
     if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > kMaxQueuedEvents)
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 }
 
-FrameImage RenderSystem::Capture() {
+FrameImage RenderSystem::ReadBack() {
     FrameImage img;
     if (!renderer_)
         return img;
-    Draw();
     img.width = width_;
     img.height = height_;
     img.rgba.resize(static_cast<size_t>(width_) * height_ * 4);
@@ -561,6 +624,13 @@ FrameImage RenderSystem::Capture() {
                              width_ * 4) != 0)
         throw SystemException(std::string("cannot read the frame back: ") + SDL_GetError());
     return img;
+}
+
+FrameImage RenderSystem::Capture() {
+    if (!renderer_)
+        return {};
+    Draw();
+    return ReadBack();
 }
 
 void RenderSystem::SaveScreenshot(const std::filesystem::path& path) {

@@ -12,8 +12,11 @@
 // The frame is recorded as a list of drawing commands first; when the list
 // is the one the window already shows (same operations on the same texture
 // contents) and the window has not asked to be drawn again (exposed,
-// resized, restored), nothing is rasterised or presented. The frame loop,
-// and with it the game, runs on regardless.
+// resized, restored), nothing is rasterised or presented. With the software
+// renderer, whose target keeps its pixels, a frame that differs in places
+// is drawn and presented only within the rects where its commands differ
+// from the shown frame's. The frame loop, and with it the game, runs on
+// regardless.
 //
 // The renderer (windowed): SDL's software renderer drawing into the
 // window's surface where the machine has no GPU acceleration, which keeps
@@ -47,6 +50,7 @@ namespace ge {
 
 class Runtime;
 class DrawCommands;
+struct Damage;
 
 enum class RendererChoice {
     // QL_RENDERER when set; else software unless the machine has a GPU
@@ -121,9 +125,13 @@ public:
     void Frame();
     // The next Frame draws and shows even when nothing changed.
     void Invalidate() { mustPresent_ = true; }
-    // Frames drawn and shown, and frames left out as unchanged.
+    // Frames shown, those of them drawn and shown only where they changed,
+    // and frames left out as unchanged.
     uint64_t framesPresented() const { return framesPresented_; }
+    uint64_t framesPartial() const { return framesPartial_; }
     uint64_t framesSkipped() const { return framesSkipped_; }
+    // The pixels of the last frame drawn, read back without drawing.
+    FrameImage ReadBack();
     // SDL's name of the renderer in use ("software", "opengl", ...).
     const std::string& rendererName() const { return rendererName_; }
     // Draws the current state and reads it back.
@@ -144,6 +152,11 @@ private:
     bool MakeWindowRenderer(RendererChoice choice, const WindowOptions& options, int w, int h,
                             std::string& why);
     void Record(DrawCommands& out);
+    // What next_ must draw over the target's pixels (shown_), into damage_;
+    // whole when the target may hold anything else or most of it changed.
+    void FindDamage(bool must);
+    // Shows the target's pending damage in the window.
+    void PresentPending();
     void Close();
     void SyncSize();
     static int EventWatch(void* self, SDL_Event* e);
@@ -158,11 +171,20 @@ private:
     uint64_t generation_ = 0;
     RenderStats stats_;
     std::string rendererName_;
-    // What the window shows, and the frame being made.
+    // What the target holds (the window shows it once presented), and the
+    // frame being made.
     std::unique_ptr<DrawCommands> shown_, next_;
+    // The software renderer draws into the window's surface, which keeps
+    // its pixels between frames, so a frame can be drawn only where it
+    // changed. A GPU renderer's back buffer is undefined after presenting.
+    bool retained_ = false;
+    // Where next_ differs from shown_, and where the target differs from
+    // what the window shows (a capture draws without presenting).
+    std::unique_ptr<Damage> damage_, pending_;
     // Set by window events, which SDL may deliver from another thread.
     std::atomic<bool> mustPresent_{true};
     uint64_t framesPresented_ = 0;
+    uint64_t framesPartial_ = 0;
     uint64_t framesSkipped_ = 0;
 };
 
