@@ -109,6 +109,8 @@ const std::vector<OwnerTemplate>& Owners() {
         {"RandomBubble", "", "Prefabs/Bubble/RandomBubble", "", ""},
         {"ReboundBubble", "", "Prefabs/Bubble/ReboundBubble", "", ""},
         {"HallModule", "HallView", "", "", ""},
+        // The map's question before a video: its widget is shipped, no screen builds it.
+        {"VideoConfirmView", "VideoConfirmView", "", "", ""},
         {"Prop", "", "", "StartView", "Content/Prop/Prop0"},
         {"CoinItem", "", "", "CoinShopView", "Content/ItemGroup/Content/Item0"},
         {"LifeItem", "", "", "LifeShopView", "Content/ItemGroup/Item0"},
