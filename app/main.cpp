@@ -7,6 +7,7 @@
 // screenshot failure, 2 bad arguments.
 
 #include <SDL.h>
+#include <malloc.h>
 
 #include <charconv>
 #include <cstdio>
@@ -198,5 +199,12 @@ int RunProgram(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Pixel buffers (textures, their renderer copies, glyph atlases) come and
+    // go by the megabyte. glibc raises its mmap threshold after the first big
+    // free, up to 32 MB, and from then on serves them from the heap, where
+    // freed buffers stay resident between live ones: about 25 MB in a level.
+    // A fixed threshold keeps every big buffer in its own mapping, returned
+    // to the system when freed.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     return RunProgram(Parse(argc, argv));
 }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <thread>
@@ -60,6 +62,10 @@ Runtime::Runtime(RuntimeConfig config) : config_(std::move(config)) {
     previous_ = current;
     current = this;
     startClock_ = lastFrameClock_ = std::chrono::steady_clock::now();
+    if (const char* v = std::getenv("QL_FRAME_TIMES"); v && *v) {
+        frameTimes_.interval = std::clamp(std::atof(v), 0.0, 3600.0);
+        frameTimes_.since = startClock_;
+    }
     screen_.width = config_.screenWidth;
     screen_.height = config_.screenHeight;
     persistentDataPath_ = !config_.persistentDataPath.empty()
@@ -184,10 +190,35 @@ void Runtime::Step(double dt) {
         SwitchScene(std::move(pendingScene_));
     FlushGraveyard();
     CompactUpdateList();
+    const auto render =
+        frameTimes_.interval > 0 ? std::chrono::steady_clock::now() : decltype(now){};
     runSystems(FramePhase::Render);
     runSystems(FramePhase::EndOfFrame);
     std::erase_if(systems_, [](const System& s) { return !s.run; });
+    if (frameTimes_.interval > 0)
+        RecordFrameTime(now, render);
     inFrame_ = false;
+}
+
+void Runtime::RecordFrameTime(std::chrono::steady_clock::time_point start,
+                              std::chrono::steady_clock::time_point render) {
+    const auto end = std::chrono::steady_clock::now();
+    auto ms = [](auto d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    FrameTimes& f = frameTimes_;
+    const double logic = ms(render - start), drawing = ms(end - render);
+    ++f.frames;
+    f.logic += logic;
+    f.drawing += drawing;
+    f.logicMax = std::max(f.logicMax, logic);
+    f.drawingMax = std::max(f.drawingMax, drawing);
+    if (ms(end - f.since) < f.interval * 1000)
+        return;
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "frame times: %d frames, logic %.3f ms (max %.3f), drawing %.3f ms (max %.3f)",
+                  f.frames, f.logic / f.frames, f.logicMax, f.drawing / f.frames, f.drawingMax);
+    Log::Info(line);
+    f = FrameTimes{f.interval, end};
 }
 
 void Runtime::Run(int maxFrames) {

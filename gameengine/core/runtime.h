@@ -270,6 +270,17 @@ private:
     bool inFrame_ = false;
     std::chrono::steady_clock::time_point startClock_;
     std::chrono::steady_clock::time_point lastFrameClock_;
+    // QL_FRAME_TIMES=SECONDS logs, every SECONDS, how long frames took: the
+    // game logic (everything before the render phase) and the drawing (the
+    // render phase and after). Off (0) costs one test a frame.
+    struct FrameTimes {
+        double interval = 0;
+        std::chrono::steady_clock::time_point since;
+        int frames = 0;
+        double logic = 0, logicMax = 0, drawing = 0, drawingMax = 0;
+    } frameTimes_;
+    void RecordFrameTime(std::chrono::steady_clock::time_point start,
+                         std::chrono::steady_clock::time_point render);
 
     std::unique_ptr<Scene> activeScene_;
     std::unique_ptr<Scene> dontDestroyScene_;

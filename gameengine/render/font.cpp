@@ -74,7 +74,11 @@ FontFace::FontFace(TTF_Font* primary, TTF_Font* fallback, int pixelSize)
     descent_ = -TTF_FontDescent(primary_);
     lineSkip_ = TTF_FontLineSkip(primary_);
     height_ = TTF_FontHeight(primary_);
-    int side = pixelSize_ <= 24 ? 256 : pixelSize_ <= 64 ? 512 : 1024;
+    // Small to begin with: most faces hold a few dozen glyphs (digits, one
+    // label), and the atlas and the renderer's copy of it both cost its full
+    // size. Growing by doubling costs one copy and a rebuild of the face's
+    // meshes each time.
+    int side = pixelSize_ <= 32 ? 128 : 256;
     atlas_ = Texture::Create(side, side, Color(1, 1, 1, 0), "glyphs");
 }
 

@@ -14,6 +14,7 @@
 #include "gameengine/core/field.h"
 #include "gameengine/core/file_io.h"
 #include "gameengine/core/log.h"
+#include "gameengine/core/runtime.h"
 #include "gameengine/core/xml.h"
 
 namespace ge {
@@ -68,12 +69,71 @@ SurfacePtr Decode(SDL_RWops* rw, const std::string& what) {
     return SurfacePtr(s, SDL_FreeSurface);
 }
 
-SurfacePtr DecodeFile(const std::filesystem::path& file) {
-    return Decode(SDL_RWFromFile(file.c_str(), "rb"), file.string());
+using EncodedPtr = std::shared_ptr<const std::string>;
+
+SurfacePtr DecodeBytes(const std::string& bytes, const std::string& what) {
+    return Decode(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), what);
+}
+
+// An image file read whole: its bytes stay with the texture so the pixels
+// can be decoded again after they were freed.
+struct Image {
+    EncodedPtr encoded;
+    SurfacePtr pixels;
+};
+
+Image ReadImage(const std::filesystem::path& file) {
+    auto bytes = std::make_shared<const std::string>(ReadFileLimited(file));
+    return {bytes, DecodeBytes(*bytes, file.string())};
+}
+
+Image ImageFromBytes(std::string bytes, const std::string& what) {
+    auto encoded = std::make_shared<const std::string>(std::move(bytes));
+    return {encoded, DecodeBytes(*encoded, what)};
 }
 
 SDL_Surface* TakeCopy(const SurfacePtr& s) {
     return SDL_DuplicateSurface(s.get());
+}
+
+std::shared_ptr<Texture> MakeTexture(const Image& image, std::string name) {
+    auto t = std::make_shared<Texture>(TakeCopy(image.pixels), std::move(name));
+    t->SetSource(image.encoded);
+    return t;
+}
+
+// Frames a texture's pixels stay after their last use, and a scaled copy
+// after a later draw of its texture stopped using it: about two seconds, so
+// a tween or a scroll that needs them every frame never decodes twice.
+constexpr uint64_t kKeepFrames = 60;
+
+// Every texture, for the upkeep after each frame. Textures may be made and
+// dropped on worker threads (a background load's data), hence the lock.
+struct Registry {
+    std::mutex mutex;
+    std::vector<Texture*> textures;
+    uint64_t clock = 1;
+};
+
+Registry& Textures() {
+    static Registry* registry = new Registry();  // outlives static textures
+    return *registry;
+}
+
+// Marks the runtime that draws as one whose frames end with the upkeep.
+struct UpkeepInstalled {
+    bool installed = false;
+};
+
+void InstallUpkeep() {
+    Runtime* rt = Runtime::Current();
+    if (!rt)
+        return;
+    auto& flag = rt->Service<UpkeepInstalled>();
+    if (flag.installed)
+        return;
+    flag.installed = true;
+    rt->AddSystem(FramePhase::EndOfFrame, [] { Texture::Upkeep(); });
 }
 
 struct SpriteMeta {
@@ -112,7 +172,7 @@ SpriteMeta ReadMeta(const std::filesystem::path& png) {
 }
 
 struct SpriteData {
-    SurfacePtr pixels;
+    Image image;
     SpriteMeta meta;
 };
 
@@ -124,33 +184,31 @@ std::string BaseName(const std::string& path) {
 const bool registered = [] {
     ResourceLoader tex;
     tex.extensions = {".png", ".jpg"};
-    tex.read = [](const std::filesystem::path& file) -> std::any { return DecodeFile(file); };
+    tex.read = [](const std::filesystem::path& file) -> std::any { return ReadImage(file); };
     tex.make = [](std::any&& data, const std::string& path) -> std::shared_ptr<void> {
-        auto s = std::any_cast<SurfacePtr>(data);
-        return std::make_shared<Texture>(TakeCopy(s), BaseName(path));
+        return MakeTexture(std::any_cast<const Image&>(data), BaseName(path));
     };
     tex.kinds = {"texture"};
     tex.readBytes = [](std::string bytes) -> std::any {
-        return Decode(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), "texture");
+        return ImageFromBytes(std::move(bytes), "texture");
     };
     Resources::RegisterLoader<Texture>(std::move(tex));
 
     ResourceLoader spr;
     spr.extensions = {".png", ".jpg"};
     spr.read = [](const std::filesystem::path& file) -> std::any {
-        return SpriteData{DecodeFile(file), ReadMeta(file)};
+        return SpriteData{ReadImage(file), ReadMeta(file)};
     };
     spr.make = [](std::any&& data, const std::string& path) -> std::shared_ptr<void> {
-        auto d = std::any_cast<SpriteData>(data);
-        auto t = std::make_shared<Texture>(TakeCopy(d.pixels), BaseName(path));
+        const auto& d = std::any_cast<const SpriteData&>(data);
+        auto t = MakeTexture(d.image, BaseName(path));
         auto s = Sprite::Create(t, {}, d.meta.pivot, d.meta.pixelsPerUnit, d.meta.border);
         s->SetName(BaseName(path));
         return s;
     };
     spr.kinds = {"texture"};
     spr.readBytes = [](std::string bytes) -> std::any {
-        return SpriteData{
-            Decode(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), "sprite"), {}};
+        return SpriteData{ImageFromBytes(std::move(bytes), "sprite"), {}};
     };
     Resources::RegisterLoader<Sprite>(std::move(spr));
     return true;
@@ -162,11 +220,89 @@ Texture::Texture(SDL_Surface* surface, std::string name)
     : surface_(ToRgba(surface)), name_(std::move(name)), stamp_(NextStamp()) {
     if (!surface_)
         throw ArgumentNullException("surface");
+    width_ = surface_->w;
+    height_ = surface_->h;
+    auto& r = Textures();
+    std::lock_guard lock(r.mutex);
+    pixelsUsed_ = r.clock;
+    r.textures.push_back(this);
 }
 
 Texture::~Texture() {
+    {
+        auto& r = Textures();
+        std::lock_guard lock(r.mutex);
+        auto it = std::find(r.textures.begin(), r.textures.end(), this);
+        if (it != r.textures.end()) {
+            *it = r.textures.back();
+            r.textures.pop_back();
+        }
+    }
     DropCopies();
     SDL_FreeSurface(surface_);
+}
+
+void Texture::SetSource(std::shared_ptr<const std::string> encoded) {
+    encoded_ = std::move(encoded);
+    changed_ = false;
+}
+
+SDL_Surface* Texture::Pixels() const {
+    pixelsUsed_ = Textures().clock;
+    if (surface_)
+        return surface_;
+    SDL_Surface* s = nullptr;
+    try {
+        SurfacePtr decoded = DecodeBytes(*encoded_, name_);
+        s = TakeCopy(decoded);
+    } catch (const std::exception& e) {
+        Log::Error("texture '" + name_ + "' cannot be decoded again: " + e.what());
+    }
+    if (s && (s->w != width_ || s->h != height_)) {
+        SDL_FreeSurface(s);
+        s = nullptr;
+    }
+    if (!s) {
+        // Unreachable with an unchanged image; a clear texture of the same size
+        // keeps every reader safe.
+        s = SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_RGBA32);
+        if (!s)
+            throw SystemException(std::string("cannot restore a texture: ") + SDL_GetError());
+        SDL_FillRect(s, nullptr, 0);
+    }
+    surface_ = s;
+    return surface_;
+}
+
+SDL_Surface* Texture::surface() const {
+    return Pixels();
+}
+
+bool Texture::ReleasePixels() {
+    if (!surface_ || !encoded_ || changed_)
+        return false;
+    SDL_FreeSurface(surface_);
+    surface_ = nullptr;
+    return true;
+}
+
+void Texture::Upkeep() {
+    auto& r = Textures();
+    std::lock_guard lock(r.mutex);
+    const uint64_t now = ++r.clock;
+    const uint64_t live = render_detail::LiveRendererGeneration();
+    for (Texture* t : r.textures) {
+        if (t->surface_ && now - t->pixelsUsed_ > kKeepFrames)
+            t->ReleasePixels();
+        if (t->scaled_.empty() || t->gpuGeneration_ != live)
+            continue;
+        std::erase_if(t->scaled_, [&](const Scaled& s) {
+            const bool replaced = s.drawn < t->drawn_ && now - s.drawn > kKeepFrames;
+            if (replaced)
+                SDL_DestroyTexture(s.texture);
+            return replaced;
+        });
+    }
 }
 
 void Texture::DropCopies() {
@@ -194,20 +330,19 @@ std::shared_ptr<Texture> Texture::Create(int width, int height, Color fill, std:
 }
 
 std::shared_ptr<Texture> Texture::FromFile(const std::filesystem::path& file) {
-    return std::make_shared<Texture>(TakeCopy(DecodeFile(file)), file.stem().string());
+    return MakeTexture(ReadImage(file), file.stem().string());
 }
 
 std::shared_ptr<Texture> Texture::FromBytes(const std::string& bytes, const std::string& name) {
-    auto s = Decode(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), name);
-    return std::make_shared<Texture>(TakeCopy(s), name);
+    return MakeTexture(ImageFromBytes(bytes, name), name);
 }
 
 int Texture::width() const {
-    return surface_->w;
+    return width_;
 }
 
 int Texture::height() const {
-    return surface_->h;
+    return height_;
 }
 
 void Texture::Apply() {
@@ -231,20 +366,22 @@ void Texture::SetFilterMode(FilterMode f) {
 }
 
 Color Texture::GetPixel(int x, int y) const {
-    if (x < 0 || y < 0 || x >= surface_->w || y >= surface_->h)
+    if (x < 0 || y < 0 || x >= width_ || y >= height_)
         return Color::clear();
-    const auto* row = static_cast<const uint8_t*>(surface_->pixels) +
-                      static_cast<size_t>(surface_->h - 1 - y) * surface_->pitch;
+    const SDL_Surface* s = Pixels();
+    const auto* row =
+        static_cast<const uint8_t*>(s->pixels) + static_cast<size_t>(s->h - 1 - y) * s->pitch;
     const uint8_t* p = row + x * 4;
     return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
 }
 
 void Texture::SetPixel(int x, int y, Color c) {
-    if (x < 0 || y < 0 || x >= surface_->w || y >= surface_->h)
+    if (x < 0 || y < 0 || x >= width_ || y >= height_)
         return;
+    SDL_Surface* s = Pixels();
+    changed_ = true;
     opacity_.clear();
-    auto* row = static_cast<uint8_t*>(surface_->pixels) +
-                static_cast<size_t>(surface_->h - 1 - y) * surface_->pitch;
+    auto* row = static_cast<uint8_t*>(s->pixels) + static_cast<size_t>(s->h - 1 - y) * s->pitch;
     uint8_t* p = row + x * 4;
     p[0] = Byte(c.r);
     p[1] = Byte(c.g);
@@ -258,6 +395,9 @@ void Texture::ReplaceSurface(SDL_Surface* surface) {
         throw ArgumentNullException("surface");
     SDL_FreeSurface(surface_);
     surface_ = s;
+    width_ = s->w;
+    height_ = s->h;
+    encoded_.reset();
     DropCopies();
     opacity_.clear();
     stamp_ = NextStamp();
@@ -274,8 +414,10 @@ void Texture::Sync(uint64_t generation) {
     }
     if (!dirty_)
         return;
-    if (gpu_)
-        SDL_UpdateTexture(gpu_, nullptr, surface_->pixels, surface_->pitch);
+    if (gpu_) {
+        SDL_Surface* s = Pixels();
+        SDL_UpdateTexture(gpu_, nullptr, s->pixels, s->pitch);
+    }
     for (auto& s : scaled_)
         SDL_DestroyTexture(s.texture);
     scaled_.clear();
@@ -287,7 +429,8 @@ SDL_Texture* Texture::Upload(SDL_Renderer* renderer, uint64_t generation) {
     Sync(generation);
     if (gpu_)
         return gpu_;
-    gpu_ = SDL_CreateTextureFromSurface(renderer, surface_);
+    InstallUpkeep();
+    gpu_ = SDL_CreateTextureFromSurface(renderer, Pixels());
     if (!gpu_) {
         Log::Error("texture '" + name_ + "' cannot be drawn: " + SDL_GetError());
         return nullptr;
@@ -312,20 +455,23 @@ SDL_Texture* Texture::UploadScaled(SDL_Renderer* renderer, uint64_t generation, 
         return nullptr;
     Sync(generation);
     ++uses_;
+    drawn_ = Textures().clock;
     for (auto& s : scaled_) {
         if (s.x == x && s.y == y && s.w == w && s.h == h && s.width == width &&
             s.height == height) {
             s.lastUse = uses_;
+            s.drawn = drawn_;
             return s.texture;
         }
     }
+    InstallUpkeep();
     SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
     if (!out)
         return nullptr;
     SDL_Rect src{x, y, w, h};
     bool ok =
-        (filter_ == FilterMode::Point ? SDL_SoftStretch(surface_, &src, out, nullptr)
-                                      : SDL_SoftStretchLinear(surface_, &src, out, nullptr)) == 0;
+        (filter_ == FilterMode::Point ? SDL_SoftStretch(Pixels(), &src, out, nullptr)
+                                      : SDL_SoftStretchLinear(Pixels(), &src, out, nullptr)) == 0;
     SDL_Texture* t = ok ? SDL_CreateTextureFromSurface(renderer, out) : nullptr;
     SDL_FreeSurface(out);
     if (!t)
@@ -337,7 +483,7 @@ SDL_Texture* Texture::UploadScaled(SDL_Renderer* renderer, uint64_t generation, 
         SDL_DestroyTexture(oldest->texture);
         scaled_.erase(oldest);
     }
-    scaled_.push_back({x, y, w, h, width, height, t, uses_});
+    scaled_.push_back({x, y, w, h, width, height, t, uses_, drawn_});
     return t;
 }
 
@@ -346,11 +492,11 @@ bool Texture::IsOpaque(int x, int y, int w, int h) {
         if (o.x == x && o.y == y && o.w == w && o.h == h)
             return o.opaque;
     }
-    bool opaque =
-        x >= 0 && y >= 0 && w > 0 && h > 0 && x + w <= surface_->w && y + h <= surface_->h;
+    bool opaque = x >= 0 && y >= 0 && w > 0 && h > 0 && x + w <= width_ && y + h <= height_;
+    const SDL_Surface* pixels = opaque ? Pixels() : nullptr;
     for (int row = y; opaque && row < y + h; ++row) {
-        const uint8_t* p = static_cast<const uint8_t*>(surface_->pixels) +
-                           static_cast<size_t>(row) * surface_->pitch + x * 4 + 3;
+        const uint8_t* p = static_cast<const uint8_t*>(pixels->pixels) +
+                           static_cast<size_t>(row) * pixels->pitch + x * 4 + 3;
         for (int i = 0; i < w; ++i, p += 4) {
             if (*p != 255) {
                 opaque = false;

@@ -1,10 +1,16 @@
 #pragma once
 // Textures and sprites.
 //
-// A Texture keeps its pixels in memory (RGBA, 8 bits a channel) and makes
-// its GPU copy for the renderer on first draw; SetPixel changes the memory
-// copy and Apply sends it again. Pixel coordinates have their origin at the
-// bottom-left, like the texture coordinates of sprites and images.
+// A Texture holds its pixels (RGBA, 8 bits a channel) and makes its GPU copy
+// for the renderer on first draw; SetPixel changes the pixels and Apply sends
+// them again. Pixel coordinates have their origin at the bottom-left, like
+// the texture coordinates of sprites and images.
+//
+// A texture read from an image file or bytes keeps the encoded image too (a
+// PNG is a tenth of its pixels or less), so while a runtime runs, pixels that
+// no draw has needed for a while are freed and decoded again on the next
+// read: the renderer's copies are what draws use. A texture changed through
+// SetPixel, or made in memory, keeps its pixels.
 //
 // A Sprite is a rectangle of a texture (pixels, origin bottom-left) with a
 // pivot (fractions of the rectangle), pixelsPerUnit (texture pixels per world
@@ -69,9 +75,19 @@ public:
     // even by a later texture at the same address).
     uint64_t stamp() const { return stamp_; }
 
-    // Render internals: the pixels, and the renderer's copy for a renderer
-    // generation (see RenderSystem), made or refreshed on demand.
-    SDL_Surface* surface() const { return surface_; }
+    // Whether the pixels are in memory now (they are decoded again when needed).
+    bool pixelsInMemory() const { return surface_ != nullptr; }
+    // Frees the pixels now when they can be decoded again; whether it did.
+    bool ReleasePixels();
+    // The scaled copies kept for the renderer.
+    size_t scaledCopies() const { return scaled_.size(); }
+
+    // Render internals: the pixels (decoded again if they were freed), and the
+    // renderer's copy for a renderer generation (see RenderSystem), made or
+    // refreshed on demand. Writing into the surface is for textures made in
+    // memory (Create, ReplaceSurface); a texture read from an image may free
+    // such writes, so it is changed through SetPixel.
+    SDL_Surface* surface() const;
     SDL_Texture* Upload(SDL_Renderer* renderer, uint64_t generation);
     // A renderer copy of the pixel rect (x, y from the top-left) scaled to
     // width x height, made once and kept while it is used; null when the
@@ -83,9 +99,26 @@ public:
     // Replaces the pixels (the glyph atlas grows this way).
     void ReplaceSurface(SDL_Surface* surface);
 
+    // The encoded image the pixels come from; the loaders set it.
+    void SetSource(std::shared_ptr<const std::string> encoded);
+
+    // Frees what textures of the live runtime no longer need: pixels unused
+    // for a while, and scaled copies that newer draws of the same texture
+    // replaced. The runtime calls it after every frame; its clock advances
+    // only on frames that drew, so a still screen keeps everything.
+    static void Upkeep();
+
 private:
-    SDL_Surface* surface_ = nullptr;
+    mutable SDL_Surface* surface_ = nullptr;
+    int width_ = 0, height_ = 0;
     std::string name_;
+    std::shared_ptr<const std::string> encoded_;
+    // Changed by SetPixel: the encoded image no longer matches the pixels.
+    bool changed_ = false;
+    // Upkeep clock values: the last read of the pixels, the last draw.
+    mutable uint64_t pixelsUsed_ = 0;
+    uint64_t drawn_ = 0;
+    SDL_Surface* Pixels() const;
     FilterMode filter_ = FilterMode::Bilinear;
     void DropCopies();
     // Forgets copies of an earlier renderer and brings the ones of this
@@ -99,6 +132,7 @@ private:
         int x, y, w, h, width, height;
         SDL_Texture* texture;
         uint64_t lastUse;
+        uint64_t drawn;  // upkeep clock
     };
     std::vector<Scaled> scaled_;
     uint64_t uses_ = 0;

@@ -3,6 +3,8 @@
 #include "game/common/development_switch.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <memory>
 #include <utility>
 
@@ -33,6 +35,31 @@ GE_REGISTER(HallModule, "RareDaros.Quillory.Hall.HallModule").Implements("PirnEn
 using Common::UserInfo;
 
 namespace {
+
+// The map is whole from the frame that starts the loading screen's fade-out.
+// The end of that frame, once per run, is logged with the time since the
+// runtime started and the wall clock, so a start-up measurement can read it.
+struct MapFrameLogged {
+    bool logged = false;
+};
+
+void LogFirstMapFrame() {
+    ge::Runtime* rt = ge::Runtime::Current();
+    if (!rt || std::exchange(rt->Service<MapFrameLogged>().logged, true))
+        return;
+    auto token = std::make_shared<int>(0);
+    *token = rt->AddSystem(ge::FramePhase::EndOfFrame, [rt, token] {
+        const auto wall = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::system_clock::now().time_since_epoch());
+        char line[160];
+        std::snprintf(line, sizeof line,
+                      "Hall: the map's first frame is drawn, %.3f s after the runtime started "
+                      "(wall clock %lld ms)",
+                      rt->realtimeSinceStartup(), static_cast<long long>(wall.count()));
+        ge::Log::Info(line);
+        rt->RemoveSystem(*token);
+    });
+}
 
 constexpr int kLastLevel = Common::GameConstant::LEVEL_COUNT;
 
@@ -471,6 +498,7 @@ ge::Routine HallModule::DoWakeUp(PirnEngine::EventMessagePtr evt, int startLevel
     co_await view.InitBgs();
 
     Post(CreateModuleSleepEvent("Loading"));
+    LogFirstMapFrame();
     co_await ge::WaitForSeconds{kChooseDelay};
     if (startLevel > 0) {
         StartLevel(startLevel);

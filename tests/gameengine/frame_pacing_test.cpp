@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include "gameengine/canvas/canvas.h"
@@ -110,6 +113,43 @@ TEST(FramePacing, AnIdleWindowDrawsOnceAndSleeps) {
     EXPECT_EQ(clock->deltas.size(), 15u) << "game logic runs every frame";
     EXPECT_GE(p.wall, 0.45);
     EXPECT_LT(p.cpu, p.wall * 0.25);
+}
+
+// Game logic that takes 3 ms a frame: the frame-time lines put it in the
+// logic, not the drawing; without the setting nothing is timed.
+class SlowLogic : public Behaviour {
+protected:
+    void Update() override { std::this_thread::sleep_for(std::chrono::milliseconds(3)); }
+};
+
+TEST(FrameTimes, TheSettingLogsLogicAndDrawingApart) {
+    for (const char* setting : {"0.02", ""}) {
+        SCOPED_TRACE(setting);
+        setenv("QL_FRAME_TIMES", setting, 1);
+        testing::World world;
+        unsetenv("QL_FRAME_TIMES");
+        GameObject::Create("slow")->AddComponent<SlowLogic>();
+        world.Step(20);
+        int lines = 0;
+        for (const LogEntry& entry : world.log().entries()) {
+            int frames = 0;
+            double logic = 0, logicMax = 0, drawing = 0, drawingMax = 0;
+            if (std::sscanf(entry.text.c_str(),
+                            "frame times: %d frames, logic %lf ms (max %lf), drawing %lf ms "
+                            "(max %lf)",
+                            &frames, &logic, &logicMax, &drawing, &drawingMax) != 5)
+                continue;
+            ++lines;
+            EXPECT_GE(frames, 1);
+            EXPECT_GE(logic, 3.0);
+            EXPECT_GE(logicMax, logic);
+            EXPECT_LT(drawing, 1.0);
+        }
+        if (*setting)
+            EXPECT_GE(lines, 2);
+        else
+            EXPECT_EQ(lines, 0);
+    }
 }
 
 }  // namespace
