@@ -63,6 +63,10 @@ protected:
         if (passCurrent)
             (*evt)["isPassCurrentLast"] = true;
         Post(evt);
+        // The map places itself once its background pictures are read, which
+        // takes real time: the stages after it run on the frames' own time.
+        ASSERT_TRUE(world.StepUntil(
+            [&] { return !SentTo("Loading", ModuleEventType::SLEEP).empty(); }, 5000));
     }
     static int Gate() {
         return dynamic_cast<PirnEngine::UIManager*>(

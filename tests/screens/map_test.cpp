@@ -80,6 +80,10 @@ protected:
         if (passCurrent)
             (*evt)["isPassCurrentLast"] = true;
         Post(evt);
+        // The map places itself once its background pictures are read, which
+        // takes real time: the stages after it run on the frames' own time.
+        ASSERT_TRUE(world.StepUntil(
+            [&] { return !SentTo("Loading", ModuleEventType::SLEEP).empty(); }, 5000));
     }
     std::vector<Sent> Popups() const {
         std::vector<Sent> out;
