@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "flow_fixture.h"
 #include "framework/modules/hotfixed_object.h"
 #include "framework/modules/module.h"
 #include "game/common/ad_merger.h"
@@ -21,6 +20,7 @@
 #include "gameengine/core/datetime.h"
 #include "gameengine/prefs/player_prefs.h"
 #include "gameengine/services/ad_sdk.h"
+#include "map_fixture.h"
 #include "screens/hall/hall_module.h"
 #include "screens/hall/hall_view.h"
 #include "ui/i18n/i18n.h"
@@ -36,42 +36,18 @@ using RareDaros::Quillory::Hall::CloudController;
 using RareDaros::Quillory::Hall::HallModule;
 using RareDaros::Quillory::Hall::HallView;
 
-constexpr const char* kMap = "Engine/UIRoot/NormalRoot/HallView";
 constexpr const char* kGiftUnit = "ca-app-pub-3940256099942544/5224354917";
 constexpr int64_t kSecond = 10'000'000;
 
-std::string MapNode(const std::string& path) {
-    return std::string(kMap) + "/" + path;
-}
-
-class MapButtons : public FlowWorld {
+class MapButtons : public MapWorld {
 protected:
-    void Start() {
-        StartProgram();
-        hall = Module<HallModule>("Hall");
-        ASSERT_TRUE(hall && hall->hallView());
-        world.StepSeconds(0.5);
-        sent.clear();
-    }
-    HallView& view() { return *hall->hallView(); }
-    void Sleep() {
-        Post(HotfixedObject::CreateModuleSleepEvent("Hall"));
-        world.Step(2);
-    }
     void Wake(const char* text, int won = 0, bool passCurrent = false) {
-        Sleep();
-        sent.clear();
-        auto evt = HotfixedObject::CreateModuleWakeUpEvent("Hall", text);
-        evt->intValue = won;
-        if (passCurrent)
-            (*evt)["isPassCurrentLast"] = true;
-        Post(evt);
+        PostWake(text, won, passCurrent);
         world.Step(3);
     }
     std::shared_ptr<RareDaros::Quillory::Common::AdsVideo> Video() {
         return AdMerger::Instance().GetAdsVideo("gift");
     }
-    HallModule* hall = nullptr;
 };
 
 // ---- the "gift" video's reloads

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "flow_fixture.h"
 #include "framework/core/internal_gobal_define.h"
 #include "framework/modules/hotfixed_object.h"
 #include "framework/modules/module.h"
@@ -20,6 +19,7 @@
 #include "gameengine/core/api.h"
 #include "gameengine/core/errors.h"
 #include "gameengine/core/instantiate.h"
+#include "map_fixture.h"
 #include "screens/hall/hall_module.h"
 #include "screens/hall/hall_view.h"
 #include "ui/manager/ui_manager.h"
@@ -34,19 +34,9 @@ using RareDaros::Quillory::Common::UserInfo;
 using RareDaros::Quillory::Hall::HallModule;
 using RareDaros::Quillory::Hall::HallView;
 
-constexpr const char* kMap = "Engine/UIRoot/NormalRoot/HallView";
-const std::string kModal = "Engine/UIRoot/ModalRoot/";
-
-class MapLayout : public FlowWorld {
+class MapLayout : public MapWorld {
 protected:
-    void SetUp() override {
-        StartProgram();
-        hall = Module<HallModule>("Hall");
-        ASSERT_TRUE(hall && hall->hallView());
-        world.StepSeconds(0.5);
-        sent.clear();
-    }
-    HallView& view() { return *hall->hallView(); }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(Start()); }
     float vh() { return view().scrollRect()->viewport()->rect().height; }
     float ch() { return view().content()->rect().height; }
     float cy() { return view().content()->anchoredPosition().y; }
@@ -55,18 +45,8 @@ protected:
         return ui.Find(std::string(kMap) + "/Scroll View/Viewport/Content/Levels")->transform();
     }
     void Wake(const char* text, int won, bool passCurrent) {
-        Post(HotfixedObject::CreateModuleSleepEvent("Hall"));
-        world.Step(2);
-        sent.clear();
-        auto evt = HotfixedObject::CreateModuleWakeUpEvent("Hall", text);
-        evt->intValue = won;
-        if (passCurrent)
-            (*evt)["isPassCurrentLast"] = true;
-        Post(evt);
-        // The map places itself once its background pictures are read, which
-        // takes real time: the stages after it run on the frames' own time.
-        ASSERT_TRUE(world.StepUntil(
-            [&] { return !SentTo("Loading", ModuleEventType::SLEEP).empty(); }, 5000));
+        PostWake(text, won, passCurrent);
+        WaitForPlacement();
     }
     static int Gate() {
         return dynamic_cast<PirnEngine::UIManager*>(
@@ -90,7 +70,6 @@ protected:
         ge::DestroyImmediate(copy);
         return error;
     }
-    HallModule* hall = nullptr;
 };
 
 // ---- placement

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "flow_fixture.h"
 #include "framework/core/internal_gobal_define.h"
 #include "framework/modules/hotfixed_object.h"
 #include "framework/modules/module.h"
@@ -26,6 +25,7 @@
 #include "gameengine/core/delegate.h"
 #include "gameengine/prefs/player_prefs.h"
 #include "gameengine/render/render_system.h"
+#include "map_fixture.h"
 #include "screens/hall/hall_module.h"
 #include "screens/hall/hall_view.h"
 #include "ui/manager/ui_manager.h"
@@ -39,8 +39,6 @@ using RareDaros::Quillory::Common::DevelopmentSwitch;
 using RareDaros::Quillory::Common::UserInfo;
 using RareDaros::Quillory::Hall::HallModule;
 using RareDaros::Quillory::Hall::HallView;
-
-constexpr const char* kMap = "Engine/UIRoot/NormalRoot/HallView";
 
 std::string AnchorPath(int level) {
     return std::string(kMap) + "/Scroll View/Viewport/Content/Levels/Level (" +
@@ -58,32 +56,14 @@ ge::Action<> Callback(const PirnEngine::EventMessagePtr& m) {
     return action ? *action : nullptr;
 }
 
-class MapScreen : public FlowWorld {
+class MapScreen : public MapWorld {
 protected:
     MapScreen() = default;
-    explicit MapScreen(const std::filesystem::path& saved) : FlowWorld(saved) {}
-    void Start() {
-        StartProgram();
-        hall = Module<HallModule>("Hall");
-        ASSERT_TRUE(hall && hall->hallView());
-        world.StepSeconds(0.5);
-        sent.clear();
-    }
-    HallView& view() { return *hall->hallView(); }
+    explicit MapScreen(const std::filesystem::path& saved) : MapWorld(saved) {}
     // Sleeps the map and wakes it as the given screen does.
     void Wake(const char* text, int won = 0, bool passCurrent = false) {
-        Post(HotfixedObject::CreateModuleSleepEvent("Hall"));
-        world.Step(2);
-        sent.clear();
-        auto evt = HotfixedObject::CreateModuleWakeUpEvent("Hall", text);
-        evt->intValue = won;
-        if (passCurrent)
-            (*evt)["isPassCurrentLast"] = true;
-        Post(evt);
-        // The map places itself once its background pictures are read, which
-        // takes real time: the stages after it run on the frames' own time.
-        ASSERT_TRUE(world.StepUntil(
-            [&] { return !SentTo("Loading", ModuleEventType::SLEEP).empty(); }, 5000));
+        PostWake(text, won, passCurrent);
+        WaitForPlacement();
     }
     std::vector<Sent> Popups() const {
         std::vector<Sent> out;
@@ -101,8 +81,6 @@ protected:
         const float half = view().scrollRect()->viewport()->rect().height / 2;
         return std::abs(view().AnchorOf(level).y - centre) < half;
     }
-
-    HallModule* hall = nullptr;
 };
 
 // ---- wake-ups
