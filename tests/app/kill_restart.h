@@ -172,11 +172,13 @@ public:
             buffer_.append(chunk, static_cast<size_t>(n));
         }
     }
-    void Kill() {
+    // True when SIGKILL was what ended it.
+    bool Kill() {
         kill(pid_, SIGKILL);
         int status = 0;
-        waitpid(pid_, &status, 0);
+        const bool reaped = waitpid(pid_, &status, 0) == pid_;
         pid_ = -1;
+        return reaped && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
     }
     // The exit code, or -1 when a signal ended it.
     int Wait() {

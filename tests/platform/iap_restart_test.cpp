@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "../app/kill_restart.h"
 #include "gameengine/core/runtime.h"
 #include "gameengine/java/java_bridge.h"
 #include "gameengine/testing/testing.h"
@@ -45,8 +46,6 @@ using namespace Travik::InAppPurchasing;
 using ge::java::JavaClass;
 
 constexpr const char* kChildSwitch = "QL_IAP_CHILD";  // what the child does
-constexpr const char* kDataSwitch = "QL_IAP_DATA";    // its persistent folder
-constexpr int kStepFd = 3;                            // the child's step lines
 constexpr const char* kProduct = "coin_200";
 const char* const kLoopProducts[] = {"coin_200", "lives_5"};
 
@@ -109,15 +108,10 @@ UnconsumedPurchaseListener GrantOnceThenConsume(GrantJournal& journal,
 
 // ---- the child
 
-void Say(const std::string& line) {
-    const std::string text = line + "\n";
-    if (write(kStepFd, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
-        _exit(3);
-}
+using apptest::WaitForTheKill;
 
-[[noreturn]] void WaitForTheKill() {
-    for (;;)
-        std::this_thread::sleep_for(std::chrono::hours(1));
+void Say(const std::string& line) {
+    apptest::SayToParent(line);
 }
 
 void RunChild(const std::string& mode, const fs::path& data) {
@@ -195,115 +189,12 @@ void RunChild(const std::string& mode, const fs::path& data) {
     WaitForTheKill();
 }
 
-class ChildRun : public ::testing::Test {
-public:
-    explicit ChildRun(std::string mode) : mode_(std::move(mode)) {}
-    void TestBody() override { RunChild(mode_, std::getenv(kDataSwitch)); }
-
-private:
-    std::string mode_;
-};
-
 // Only a child sees this test; a normal run and the test listing never do.
-[[maybe_unused]] const bool childRegistered = [] {
-    const char* mode = std::getenv(kChildSwitch);
-    if (!mode || !std::getenv(kDataSwitch))
-        return false;
-    ::testing::RegisterTest(
-        "IapChild", "Run", nullptr, nullptr, __FILE__, __LINE__,
-        [m = std::string(mode)]() -> ::testing::Test* { return new ChildRun(m); });
-    return true;
-}();
+[[maybe_unused]] const bool childRegistered = apptest::RegisterChildMode(
+    "IapChild", kChildSwitch,
+    [](const std::string& mode, const fs::path& data) { RunChild(mode, data); });
 
 // ---- the parent
-
-// A started child and the step lines it writes.
-class Child {
-public:
-    Child(const std::string& mode, const fs::path& data, const fs::path& log) {
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0)
-            throw std::runtime_error("no pipe");
-        read_ = fds[0];
-        int writeEnd = fds[1];
-        if (writeEnd == kStepFd) {
-            // dup2 onto itself would keep close-on-exec.
-            writeEnd = fcntl(fds[1], F_DUPFD_CLOEXEC, kStepFd + 1);
-            close(fds[1]);
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, writeEnd, kStepFd);
-        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                         0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) {
-            if (!std::strchr(*e, '=') ||
-                (std::strncmp(*e, "QL_IAP_", 7) != 0 && std::strncmp(*e, "LSAN_OPTIONS=", 13) != 0))
-                env.emplace_back(*e);
-        }
-        env.push_back(std::string(kChildSwitch) + "=" + mode);
-        env.push_back(std::string(kDataSwitch) + "=" + data.string());
-        // The child is killed, or never ends on its own: its leaks are no finding.
-        env.push_back("LSAN_OPTIONS=detect_leaks=0");
-        std::vector<char*> envp;
-        for (auto& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        const std::string self = fs::read_symlink("/proc/self/exe").string();
-        std::string filter = "--gtest_filter=IapChild.Run";
-        char* argv[] = {const_cast<char*>(self.c_str()), filter.data(), nullptr};
-        const int rc = posix_spawn(&pid_, self.c_str(), &actions, nullptr, argv, envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        close(writeEnd);
-        if (rc != 0)
-            throw std::runtime_error("cannot start the child: " + std::string(strerror(rc)));
-    }
-    ~Child() {
-        if (pid_ > 0)
-            Kill();
-        close(read_);
-    }
-
-    // The next step line starting with `prefix` ("paid ..."), or empty text
-    // if the child ends or stays silent for long.
-    std::string AwaitLine(const std::string& prefix) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        for (;;) {
-            for (size_t eol; (eol = buffer_.find('\n')) != std::string::npos;) {
-                std::string line = buffer_.substr(0, eol);
-                buffer_.erase(0, eol + 1);
-                if (line.rfind(prefix, 0) == 0)
-                    return line;
-            }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            pollfd p{read_, POLLIN, 0};
-            if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0)
-                return {};
-            char chunk[256];
-            const ssize_t n = read(read_, chunk, sizeof chunk);
-            if (n <= 0)
-                return {};
-            buffer_.append(chunk, static_cast<size_t>(n));
-        }
-    }
-
-    // True when SIGKILL was what ended it.
-    bool Kill() {
-        kill(pid_, SIGKILL);
-        int status = 0;
-        const bool reaped = waitpid(pid_, &status, 0) == pid_;
-        pid_ = -1;
-        return reaped && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int read_ = -1;
-    std::string buffer_;
-};
 
 // The ledger file as it lies on disk.
 struct Ledger {
@@ -349,11 +240,11 @@ protected:
     fs::path Data() { return world.runtime().persistentDataPath(); }
     fs::path Journal() { return Data() / "grants.journal"; }
     Ledger OnDisk() { return Ledger::Read(Data() / "billing-ledger.properties"); }
-    std::unique_ptr<Child> Start(const std::string& mode) {
-        return std::make_unique<Child>(mode, Data(), world.folder() / "child.log");
+    std::unique_ptr<apptest::KillableChild> Start(const std::string& mode) {
+        return std::make_unique<apptest::KillableChild>("IapChild", kChildSwitch, mode, Data());
     }
     std::string ChildLog() {
-        std::ifstream in(world.folder() / "child.log");
+        std::ifstream in(Data() / "child.log");
         std::stringstream s;
         s << in.rdbuf();
         const std::string text = s.str();
