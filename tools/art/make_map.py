@@ -141,11 +141,31 @@ def level_template(name, disc):
             f'{stars}</node>')
 
 
-def button(name, sprite, amin, pos, label, extra="", active=True, size="150 150"):
+# The buttons stand in two columns at the screen's edges, one row every
+# ROW_PITCH units from FIRST_ROW down: the 150-unit disc, its label in the
+# LABEL_H band just under it, and room under that for a countdown line (the
+# wheel and the offer), so no label touches the next disc in any language.
+BUTTON, COLUMN_X, FIRST_ROW, ROW_PITCH = 150, 100, -300, 215
+LABEL_W, LABEL_H, LABEL_GAP = 200, 44, 2
+
+
+def row(k, right):
+    return f"{-COLUMN_X if right else COLUMN_X} {FIRST_ROW - k * ROW_PITCH}"
+
+
+def label_text(value, size):
+    # Best fit shrinks a longer translation rather than letting it wrap out of its band.
+    return (f'<component type="ge.Text"><field name="text">{value}</field><field name="fontSize">{size}</field>'
+            f'<field name="resizeTextForBestFit">true</field><field name="resizeTextMinSize">24</field>'
+            f'<field name="resizeTextMaxSize">{size}</field>'
+            f'<field name="alignment">4</field><field name="color">#5a3312ff</field>{NO_RAY}</component>')
+
+
+def button(name, sprite, amin, pos, label, extra="", active=True, size=f"{BUTTON} {BUTTON}"):
     act = "" if active else ' active="false"'
     return (f'<node name="{name}" layer="5"{act}>{rect(amin, amin, "0.5 0.5", size, pos)}{image(sprite)}'
             f'<component type="ge.Button"/><component type="PirnEngine.ButtonScaleAdapter"><field name="m_scale">0.92 0.92 1</field></component>'
-            f'<node name="Label" layer="5">{rect("0.5 0", "0.5 0", "0.5 1", "220 50", "0 4")}{text(label, 34, "#5a3312ff")}'
+            f'<node name="Label" layer="5">{rect("0.5 0", "0.5 0", "0.5 1", f"{LABEL_W} {LABEL_H}", f"0 {-LABEL_GAP}")}{label_text(label, 34)}'
             f'{i18n(label)}</node>'
             f'{extra}</node>')
 
@@ -174,7 +194,7 @@ def prefab():
         f'<component type="ge.CanvasGroup"/>{image("Textures/Hall/curtain", NO_RAY)}'
         f'<node name="Text" layer="5">{rect("0 0", "1 1", "0.5 0.5", "0 0", "0 0")}{text("加载中...", 48, "#5a3312ff")}'
         f'<component type="RareDaros.I18n.I18nText"><field name="id">加载中...</field></component></node></node>')
-    star_bar = (f'<node name="Image" layer="5">{rect("0 0.5", "0 0.5", "0.5 0.5", "110 110", "20 0")}{image("Textures/Icons/star", NO_RAY)}</node>'
+    star_bar = (f'<node name="Image" layer="5">{rect("0 0.5", "0 0.5", "0.5 0.5", "110 110", "20 0")}{image("Textures/Hall/star_chest", NO_RAY)}</node>'
                 f'<node name="Time" layer="5">{rect("0 0.5", "0 0.5", "0 0.5", "230 46", "70 0")}'
                 f'<component type="ge.Slider"><field name="interactable">false</field>'
                 f'<field name="fillRect">Content/BtnStar/Time/Fill Area/Fill:ge.RectTransform</field><field name="value">0</field></component>'
@@ -183,15 +203,16 @@ def prefab():
                 f'<node name="Fill" layer="5">{rect("0 0", "0 1", "0 0.5", "0 0", "0 0")}{image("Textures/Hall/bar_fill", NO_RAY)}</node></node>'
                 f'<node name="Text" layer="5">{rect("0 0", "1 1", "0.5 0.5", "0 0", "0 0")}{text("0/20", 34)}</node></node>'
                 f'{flag()}')
-    timer = lambda: (f'<node name="Time" layer="5" active="false">{rect("0.5 0", "0.5 0", "0.5 1", "200 46", "0 -40")}'
-                     f'<node name="time" layer="5">{rect("0 0", "1 1", "0.5 0.5", "0 0", "0 0")}{text("00:00", 32, "#5a3312ff")}</node></node>')
+    timer = lambda: (f'<node name="Time" layer="5" active="false">'
+                     f'{rect("0.5 0", "0.5 0", "0.5 1", f"{LABEL_W} {LABEL_H}", f"0 {-LABEL_GAP - LABEL_H}")}'
+                     f'<node name="time" layer="5">{rect("0 0", "1 1", "0.5 0.5", "0 0", "0 0")}{label_text("00:00", 32)}</node></node>')
     hud = "\n".join([
-        "    " + button("BtnSetting", "Textures/Hall/btn_round", "0 1", "100 -300", "设置"),
-        "    " + button("BtnEvaluate", "Textures/Hall/btn_round", "0 1", "100 -480", "评价"),
-        "    " + button("BtnSign", "Textures/Hall/btn_round", "1 1", "-100 -300", "签到", flag()),
-        "    " + button("BtnCoinShop", "Textures/Icons/coin", "1 1", "-100 -480", "商店", flag()),
-        "    " + button("BtnGift", "Textures/Hall/gift", "1 1", "-100 -660", "礼物", flag() + timer()),
-        "    " + button("BtnTimeLimitedProduct", "Textures/Hall/gift", "0 1", "100 -660", "限时", timer(), active=False),
+        "    " + button("BtnSetting", "Textures/Hall/btn_setting", "0 1", row(0, False), "设置"),
+        "    " + button("BtnEvaluate", "Textures/Hall/btn_rate", "0 1", row(1, False), "评价"),
+        "    " + button("BtnSign", "Textures/Hall/btn_sign", "1 1", row(0, True), "签到", flag()),
+        "    " + button("BtnCoinShop", "Textures/Hall/btn_shop", "1 1", row(1, True), "商店", flag()),
+        "    " + button("BtnGift", "Textures/Hall/btn_wheel", "1 1", row(2, True), "礼物", flag() + timer()),
+        "    " + button("BtnTimeLimitedProduct", "Textures/Hall/btn_offer", "0 1", row(2, False), "限时", timer(), active=False),
         f'    <node name="BtnStar" layer="5">{rect("0.5 0", "0.5 0", "0.5 0.5", "340 110", "0 110")}{image("Textures/Hall/bar_panel")}'
         f'<component type="ge.Button"/>{star_bar}</node>',
         # Development aids: the view shows them only under the program's development switch.
@@ -199,7 +220,7 @@ def prefab():
         "    " + button("BtnOpen", "Textures/Hall/btn_round", "1 0", "-100 300", "Lv 120", active=False, size="120 120"),
     ])
     return f'''<?xml version="1.0" encoding="utf-8"?>
-<!-- The level map (widget "HallView"), made by content/art/Hall/make_map.py; edit the script, not this file.
+<!-- The level map (widget "HallView"), made by tools/art/make_map.py; edit the script, not this file.
 
      "Scroll View/Viewport/Content" is {W} x {H} units, hung from the top of the viewport. "Bgs" holds the
      pictures "1".."{PICS}" stacked from the content's foot upwards ({W} x {PIC_H} each; their sprites are
@@ -254,6 +275,97 @@ def prefab():
 '''
 
 
+def darker(hex_colour, f=0.72):
+    r, g, b = (int(hex_colour[k:k + 2], 16) for k in (1, 3, 5))
+    return "#%02X%02X%02X" % (int(r * f), int(g * f), int(b * f))
+
+
+def round_button(fill, icon):
+    """A map button: a disc in `fill` with its darker bottom edge, a white rim,
+    one highlight, and the icon drawn over it (all in the 150-unit box)."""
+    return (f'<circle cx="75" cy="80" r="66" fill="{darker(fill)}"/>'
+            f'<circle cx="75" cy="74" r="66" fill="{fill}" stroke="#FFFFFF" stroke-width="6"/>'
+            f'<ellipse cx="52" cy="40" rx="26" ry="13" fill="#FFFFFF" fill-opacity="0.35" transform="rotate(-30 52 40)"/>'
+            f'{icon}')
+
+
+def gear(cx, cy, teeth=8, r_out=42, r_in=32, hole=13, fill="#FFFFFF", back="#3C8EF0"):
+    pts = []
+    for k in range(teeth * 4):
+        a = math.pi * 2 * k / (teeth * 4) - math.pi / 2
+        r = r_out if k % 4 in (1, 2) else r_in
+        pts.append(f"{cx + r * math.cos(a):.1f},{cy + r * math.sin(a):.1f}")
+    return (f'<polygon points="{" ".join(pts)}" fill="{fill}" stroke="{darker(back, 0.6)}" stroke-width="3" stroke-linejoin="round"/>'
+            f'<circle cx="{cx}" cy="{cy}" r="{hole}" fill="{back}" stroke="{darker(back, 0.6)}" stroke-width="3"/>')
+
+
+def star_path(cx, cy, r, inner=0.45):
+    pts = []
+    for k in range(10):
+        a = math.pi * k / 5 - math.pi / 2
+        rr = r if k % 2 == 0 else r * inner
+        pts.append(f"{cx + rr * math.cos(a):.1f},{cy + rr * math.sin(a):.1f}")
+    return " ".join(pts)
+
+
+HEART = "M75 118 C 30 88 28 58 46 48 C 60 40 71 48 75 58 C 79 48 90 40 104 48 C 122 58 120 88 75 118 Z"
+
+
+def wheel(cx, cy, r):
+    colours = ["#E8403A", "#F6C431", "#3C8EF0", "#4CC25A", "#9B4DDB", "#FF8A3D"]
+    out = []
+    for k, c in enumerate(colours):
+        a0 = math.pi * 2 * k / 6 - math.pi / 2
+        a1 = math.pi * 2 * (k + 1) / 6 - math.pi / 2
+        x0, y0 = cx + r * math.cos(a0), cy + r * math.sin(a0)
+        x1, y1 = cx + r * math.cos(a1), cy + r * math.sin(a1)
+        out.append(f'<path d="M{cx} {cy} L{x0:.1f} {y0:.1f} A{r} {r} 0 0 1 {x1:.1f} {y1:.1f} Z" fill="{c}"/>')
+    out.append(f'<circle cx="{cx}" cy="{cy}" r="{r}" fill="none" stroke="#FFFFFF" stroke-width="6"/>')
+    out.append(f'<circle cx="{cx}" cy="{cy}" r="9" fill="#FFFFFF" stroke="#5A3312" stroke-width="3"/>')
+    out.append(f'<polygon points="{cx - 11},{cy - r - 12} {cx + 11},{cy - r - 12} {cx},{cy - r + 10}" fill="#FFFFFF" stroke="#5A3312" stroke-width="3" stroke-linejoin="round"/>')
+    return "".join(out)
+
+
+def gift_box(x, y, w, h, box="#FFFFFF", ribbon="#E8403A"):
+    lid = 20
+    return (f'<path d="M{x + w / 2} {y} C {x + w / 2 - 30} {y - 30} {x + 4} {y - 8} {x + w / 2} {y}'
+            f' C {x + w - 4} {y - 8} {x + w / 2 + 30} {y - 30} {x + w / 2} {y}" fill="none" stroke="{ribbon}" stroke-width="7" stroke-linejoin="round"/>'
+            f'<rect x="{x + 5}" y="{y + lid}" width="{w - 10}" height="{h - lid}" rx="6" fill="{box}"/>'
+            f'<rect x="{x}" y="{y}" width="{w}" height="{lid + 2}" rx="6" fill="{box}" stroke="{darker(box, 0.8)}" stroke-width="2"/>'
+            f'<rect x="{x + w / 2 - 8}" y="{y}" width="16" height="{h}" fill="{ribbon}"/>')
+
+
+# The buttons over the map: each a coloured disc with one white or gold icon,
+# readable at a glance against any band of the landscape.
+BUTTONS = {
+    "btn_setting": round_button("#3C8EF0", gear(75, 74)),
+    "btn_rate": round_button("#FF4D6D",
+                             f'<path d="{HEART}" fill="#FFFFFF"/>'
+                             f'<polygon points="{star_path(106, 48, 22)}" fill="#FFD43B" stroke="#B8860B" stroke-width="3" stroke-linejoin="round"/>'),
+    "btn_sign": round_button("#5BC236",
+                             '<rect x="38" y="40" width="74" height="70" rx="10" fill="#FFFFFF"/>'
+                             '<path d="M38 62 v-12 a10 10 0 0 1 10 -10 h54 a10 10 0 0 1 10 10 v12 Z" fill="#E8503A"/>'
+                             '<rect x="52" y="31" width="9" height="20" rx="4" fill="#5A3312"/><rect x="89" y="31" width="9" height="20" rx="4" fill="#5A3312"/>'
+                             '<path d="M56 85 l12 12 l26 -26" fill="none" stroke="#4CC25A" stroke-width="10" stroke-linecap="round" stroke-linejoin="round"/>'),
+    "btn_shop": round_button("#F29A38",
+                             '<path d="M56 56 v-8 a19 19 0 0 1 38 0 v8" fill="none" stroke="#FFFFFF" stroke-width="7" stroke-linecap="round"/>'
+                             '<path d="M40 56 h70 l-6 54 a8 8 0 0 1 -8 7 h-42 a8 8 0 0 1 -8 -7 Z" fill="#FFFFFF"/>'
+                             '<circle cx="75" cy="86" r="18" fill="#FFC928" stroke="#B5740A" stroke-width="3"/>'
+                             '<rect x="71" y="75" width="8" height="22" rx="3" fill="#FFF0A0"/>'),
+    "btn_wheel": round_button("#9B4DDB", wheel(75, 80, 38)),
+    "btn_offer": round_button("#E8503A",
+                              gift_box(38, 54, 64, 56, "#FFFFFF", "#F6C431") +
+                              '<circle cx="104" cy="98" r="19" fill="#FFFFFF" stroke="#5A3312" stroke-width="4"/>'
+                              '<path d="M104 87 v11 h8" fill="none" stroke="#5A3312" stroke-width="4" stroke-linecap="round"/>'),
+    # The star chest at the left of the star bar: a chest with a gold star on its lid.
+    "star_chest": '<rect x="14" y="62" width="122" height="72" rx="10" fill="#A8642A" stroke="#5A3312" stroke-width="6"/>'
+                  '<path d="M14 66 v-10 a36 30 0 0 1 36 -30 h50 a36 30 0 0 1 36 30 v10 Z" fill="#C98B45" stroke="#5A3312" stroke-width="6" stroke-linejoin="round"/>'
+                  '<rect x="14" y="60" width="122" height="12" fill="#FFC928" stroke="#5A3312" stroke-width="4"/>'
+                  '<ellipse cx="46" cy="40" rx="16" ry="7" fill="#FFFFFF" fill-opacity="0.35"/>'
+                  f'<polygon points="{star_path(75, 98, 26)}" fill="#FFD43B" stroke="#B8860B" stroke-width="3" stroke-linejoin="round"/>',
+}
+
+
 SMALL = {
     "disc_clear": '<circle cx="75" cy="75" r="70" fill="#3E8EDB" stroke="#FFFFFF" stroke-width="8"/><circle cx="60" cy="55" r="22" fill="#FFFFFF" fill-opacity="0.35"/>',
     "disc_boss": '<circle cx="75" cy="75" r="70" fill="#D9473A" stroke="#FFE08A" stroke-width="8"/><circle cx="60" cy="55" r="22" fill="#FFFFFF" fill-opacity="0.35"/>',
@@ -279,7 +391,7 @@ def main():
     for n in range(1, PICS + 1):
         with open(os.path.join(HERE, "Map", f"{n}.svg"), "w") as f:
             f.write(picture(n))
-    for name, body in SMALL.items():
+    for name, body in {**SMALL, **BUTTONS}.items():
         with open(os.path.join(HERE, f"{name}.svg"), "w") as f:
             f.write(f'<svg xmlns="http://www.w3.org/2000/svg" width="150" height="150" viewBox="0 0 150 150">{body}</svg>\n')
     with open(PREFAB, "w") as f:
