@@ -30,6 +30,11 @@ struct AudioSystem::Hook {
         if (AudioSystem* owner = Owner())
             owner->Notify(channel);
     }
+    static void SDLCALL MusicFinished() {
+        std::lock_guard lock(Mutex());
+        if (AudioSystem* owner = Owner())
+            owner->Notify(owner->stream_);
+    }
 };
 
 namespace {
@@ -107,7 +112,8 @@ bool AudioSystem::EnsureOpen() {
     if ((Mix_Init(MIX_INIT_OGG) & MIX_INIT_OGG) == 0)
         Log::Warning(std::string("audio: no OGG support (") + Mix_GetError() + ")");
     const int voices = Mix_AllocateChannels(settings_.voices);
-    voices_.assign(static_cast<size_t>(std::max(voices, 0)), std::nullopt);
+    voices_.assign(static_cast<size_t>(std::max(voices, 0)) + 1, std::nullopt);
+    stream_ = static_cast<int>(voices_.size()) - 1;
     generations_ = std::make_unique<std::atomic<uint32_t>[]>(voices_.size());
     Mix_MasterVolume(MixerLevel(masterVolume_));
     driver_ = SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "";
@@ -117,8 +123,8 @@ bool AudioSystem::EnsureOpen() {
         Hook::Owner() = this;
     }
     Mix_ChannelFinished(&Hook::ChannelFinished);
-    Log::Info("audio: mixer open on '" + driver_ + "' with " + std::to_string(voices_.size()) +
-              " voices");
+    Mix_HookMusicFinished(&Hook::MusicFinished);
+    Log::Info("audio: mixer open on '" + driver_ + "' with " + std::to_string(stream_) + " voices");
     return true;
 }
 
@@ -133,8 +139,11 @@ void AudioSystem::Close() {
             Hook::Owner() = nullptr;
     }
     Mix_ChannelFinished(nullptr);
+    Mix_HookMusicFinished(nullptr);
     Mix_HaltChannel(-1);
+    Mix_HaltMusic();
     voices_.clear();
+    stream_ = -1;
     pending_.clear();
     Mix_CloseAudio();
     Mix_Quit();
@@ -145,8 +154,11 @@ void AudioSystem::Close() {
 
 void AudioSystem::SetMasterVolume(float volume) {
     masterVolume_ = std::clamp(volume, 0.0f, 1.0f);
-    if (open_)
-        Mix_MasterVolume(MixerLevel(masterVolume_));
+    if (!open_)
+        return;
+    Mix_MasterVolume(MixerLevel(masterVolume_));
+    if (voices_[static_cast<size_t>(stream_)])
+        SetMixerVolume(stream_, *voices_[static_cast<size_t>(stream_)]);
 }
 
 int AudioSystem::voiceCount() const {
@@ -161,6 +173,7 @@ void AudioSystem::QueueStart(AudioSource& source) {
 }
 
 void AudioSystem::Flush() {
+    CheckStreamEnd();
     if (pending_.empty())
         return;
     std::vector<Handle<AudioSource>> queue;
@@ -177,8 +190,12 @@ void AudioSystem::Flush() {
 bool AudioSystem::StartMain(AudioSource& source) {
     const std::shared_ptr<AudioClip> clip = source.clip_;
     int channel = -1;
-    if (EnsureOpen() && clip && clip->chunk())
-        channel = Allocate(source.priority_);
+    if (EnsureOpen() && clip && !clip->empty()) {
+        if (clip->streamed() && !voices_[static_cast<size_t>(stream_)])
+            channel = stream_;
+        else if (clip->chunk())
+            channel = Allocate(source.priority_);
+    }
     if (channel < 0 || !StartVoice(channel, source, clip, true, 1, source.loop_)) {
         source.playing_ = false;
         return false;
@@ -197,12 +214,13 @@ bool AudioSystem::StartOneShot(AudioSource& source, const std::shared_ptr<AudioC
 }
 
 int AudioSystem::Allocate(int priority) {
-    for (size_t c = 0; c < voices_.size(); ++c) {
+    const size_t channels = static_cast<size_t>(stream_);
+    for (size_t c = 0; c < channels; ++c) {
         if (!voices_[c])
             return static_cast<int>(c);
     }
     int victim = -1;
-    for (size_t c = 0; c < voices_.size(); ++c) {
+    for (size_t c = 0; c < channels; ++c) {
         const Voice& v = *voices_[c];
         if (v.priority < priority)
             continue;
@@ -233,7 +251,10 @@ bool AudioSystem::StartVoice(int channel, AudioSource& source, std::shared_ptr<A
     voices_[c] = std::move(voice);
     const Voice& v = *voices_[c];
     SetMixerVolume(channel, v);
-    if (Mix_PlayChannel(channel, v.clip->chunk(), loop ? -1 : 0) < 0) {
+    const bool failed = channel == stream_
+                            ? Mix_PlayMusic(v.clip->music(), loop ? -1 : 0) < 0
+                            : Mix_PlayChannel(channel, v.clip->chunk(), loop ? -1 : 0) < 0;
+    if (failed) {
         Log::Error("audio: the mixer refused to play '" + v.clip->name() + "': " + Mix_GetError());
         voices_[c].reset();
         return false;
@@ -252,7 +273,10 @@ void AudioSystem::EndVoice(int channel, bool natural) {
         // The halt reports this channel too; a new generation marks that
         // report as stale.
         generations_[c].fetch_add(1);
-        Mix_HaltChannel(channel);
+        if (channel == stream_)
+            Mix_HaltMusic();
+        else
+            Mix_HaltChannel(channel);
     }
     if (AudioSource* source = voice.source.get()) {
         --source->voices_;
@@ -274,11 +298,18 @@ void AudioSystem::PauseVoices(AudioSource& source, bool pause) {
             continue;
         Voice& v = *voices_[c];
         const bool paused = v.pauseStartMs != 0;
+        const bool stream = static_cast<int>(c) == stream_;
         if (pause && !paused) {
-            Mix_Pause(static_cast<int>(c));
+            if (stream)
+                Mix_PauseMusic();
+            else
+                Mix_Pause(static_cast<int>(c));
             v.pauseStartMs = std::max(now, 1u);
         } else if (!pause && paused) {
-            Mix_Resume(static_cast<int>(c));
+            if (stream)
+                Mix_ResumeMusic();
+            else
+                Mix_Resume(static_cast<int>(c));
             v.pausedMs += now - v.pauseStartMs;
             v.pauseStartMs = 0;
         }
@@ -288,7 +319,29 @@ void AudioSystem::PauseVoices(AudioSource& source, bool pause) {
 void AudioSystem::SetMixerVolume(int channel, const Voice& voice) const {
     const AudioSource* source = voice.source.get();
     const float level = !source || source->mute_ ? 0.0f : source->volume_ * voice.scale;
-    Mix_Volume(channel, MixerLevel(level));
+    // The mixer's master volume leaves the music stream alone.
+    if (channel == stream_)
+        Mix_VolumeMusic(MixerLevel(level * masterVolume_));
+    else
+        Mix_Volume(channel, MixerLevel(level));
+}
+
+uint32_t AudioSystem::PlayedMs(const Voice& voice, uint32_t now) {
+    uint32_t played = now - voice.startedMs - voice.pausedMs;
+    if (voice.pauseStartMs != 0)
+        played -= now - voice.pauseStartMs;
+    return played;
+}
+
+void AudioSystem::CheckStreamEnd() {
+    if (stream_ < 0)
+        return;
+    const auto& voice = voices_[static_cast<size_t>(stream_)];
+    if (!voice || voice->endAtMs == 0 || PlayedMs(*voice, SDL_GetTicks()) < voice->endAtMs)
+        return;
+    generations_[static_cast<size_t>(stream_)].fetch_add(1);
+    Mix_HaltMusic();
+    EndVoice(stream_, true);
 }
 
 void AudioSystem::ApplyVolume(AudioSource& source) {
@@ -303,22 +356,27 @@ void AudioSystem::ApplyLoop(AudioSource& source) {
         if (!voices_[c] || !voices_[c]->source.Is(&source) || !voices_[c]->main)
             continue;
         // A single pass that should loop starts over when it ends (Finished).
-        const Voice& v = *voices_[c];
+        Voice& v = *voices_[c];
         if (!v.mixerLoops)
             continue;
         const int channel = static_cast<int>(c);
         if (source.loop_) {
-            Mix_ExpireChannel(channel, -1);
+            if (channel == stream_)
+                v.endAtMs = 0;
+            else
+                Mix_ExpireChannel(channel, -1);
             continue;
         }
-        // The mixer cannot stop looping; it is told when this pass ends.
+        // The mixer cannot stop looping; it is told when this pass ends, or
+        // for the stream, which has no such timer, the end of the frame
+        // looks (CheckStreamEnd).
         const uint32_t lengthMs =
             std::max(1u, static_cast<uint32_t>(std::lround(v.clip->length() * 1000)));
-        const uint32_t now = SDL_GetTicks();
-        uint32_t played = now - v.startedMs - v.pausedMs;
-        if (v.pauseStartMs != 0)
-            played -= now - v.pauseStartMs;
-        Mix_ExpireChannel(channel, static_cast<int>(lengthMs - played % lengthMs));
+        const uint32_t played = PlayedMs(v, SDL_GetTicks());
+        if (channel == stream_)
+            v.endAtMs = std::max(1u, (played / lengthMs + 1) * lengthMs);
+        else
+            Mix_ExpireChannel(channel, static_cast<int>(lengthMs - played % lengthMs));
     }
 }
 

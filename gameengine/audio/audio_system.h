@@ -8,6 +8,11 @@
 // clip) behaves as with sound. Tests and headless runs choose it directly:
 // Configure({.driver = "dummy"}) before first use, or $SDL_AUDIODRIVER.
 //
+// Besides the voices there is one music stream, which a source playing a
+// streamed clip (AudioClip::streamed) takes while it is free; it counts as a
+// voice while it sounds. A streamed clip that finds it busy plays decoded on
+// a voice.
+//
 // Only one runtime at a time holds the mixer; another stays silent (plays
 // nothing; its sources never read as playing). Everything here is main
 // thread only; the mixer's own thread reports finished channels through
@@ -83,6 +88,7 @@ private:
         uint32_t startedMs = 0;
         uint32_t pausedMs = 0;      // paused time so far
         uint32_t pauseStartMs = 0;  // 0: not paused
+        uint32_t endAtMs = 0;       // of play time, for a stream told to stop looping; 0: none
     };
 
     // For AudioSource.
@@ -100,7 +106,11 @@ private:
     // Frees the voice; `natural` when its clip played out.
     void EndVoice(int channel, bool natural);
     void SetMixerVolume(int channel, const Voice& voice) const;
+    // Time the voice has sounded, pauses excluded.
+    static uint32_t PlayedMs(const Voice& voice, uint32_t now);
     void Flush();
+    // Ends the stream when it reaches the end of the pass it was to stop at.
+    void CheckStreamEnd();
     // Mixer thread, under the hook's lock.
     void Notify(int channel);
     // Main thread, from the inbox.
@@ -114,7 +124,9 @@ private:
     bool open_ = false;
     std::string driver_;
     float masterVolume_ = 1;
+    // The mixer's channels, then the music stream (at index stream_).
     std::vector<std::optional<Voice>> voices_;
+    int stream_ = -1;
     std::unique_ptr<std::atomic<uint32_t>[]> generations_;
     uint64_t nextOrder_ = 0;
     std::vector<Handle<AudioSource>> pending_;

@@ -66,6 +66,12 @@ protected:
         shortClip = ge::Resources::Load<AudioClip>("Audios/short");
         longClip = ge::Resources::Load<AudioClip>("Audios/long");
     }
+    // A track over the streaming size that lasts `ms` (a high rate makes a
+    // short file big enough).
+    std::shared_ptr<AudioClip> Track(const std::string& name, int ms = 400) {
+        world.WriteContent("Resources/Audios/" + name + ".wav", Wav(ms, 192000));
+        return ge::Resources::Load<AudioClip>("Audios/" + name);
+    }
 
     AudioSource* MakeSource(const char* name = "speaker") {
         return ge::GameObject::Create(name)->AddComponent<AudioSource>();
@@ -324,6 +330,131 @@ TEST_F(AudioTest, DisablingOrDestroyingASourceSilencesIt) {
         c.end(*source);
         EXPECT_EQ(Voices(), 0);
     }
+}
+
+TEST_F(AudioTest, ALongClipStreamsOnTheMusicStreamWithVolumePauseAndStop) {
+    auto track = Track("track", 2000);
+    ASSERT_TRUE(track);
+    EXPECT_TRUE(track->streamed());
+    EXPECT_FALSE(shortClip->streamed());
+    EXPECT_FALSE(longClip->streamed());
+    EXPECT_NEAR(track->length(), 2.0, 0.002);
+
+    AudioSource* source = MakeSource();
+    source->SetClip(track);
+    source->Play();
+    world.Step();
+    EXPECT_EQ(Voices(), 1);
+    EXPECT_EQ(Mix_PlayingMusic(), 1);
+    EXPECT_EQ(Mix_Playing(-1), 0);
+    struct Case {
+        const char* name;
+        std::function<void(AudioSource&)> set;
+        int level;
+    };
+    const Case cases[] = {
+        {"half", [](AudioSource& s) { s.SetVolume(0.5f); }, 64},
+        {"muted", [](AudioSource& s) { s.SetMute(true); }, 0},
+        {"unmuted, full", [](AudioSource& s) { s.SetMute(false), s.SetVolume(1); }, 128},
+        // The master volume does not reach the mixer's music by itself.
+        {"listener at a quarter", [](AudioSource&) { ge::AudioListener::SetVolume(0.25f); }, 32},
+        {"half of a quarter", [](AudioSource& s) { s.SetVolume(0.5f); }, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.set(*source);
+        EXPECT_EQ(Mix_VolumeMusic(-1), c.level);
+    }
+
+    source->Pause();
+    EXPECT_EQ(Mix_PausedMusic(), 1);
+    StepFor(100);
+    EXPECT_EQ(Voices(), 1);
+    source->UnPause();
+    EXPECT_EQ(Mix_PausedMusic(), 0);
+    EXPECT_TRUE(source->isPlaying());
+    source->Stop();
+    EXPECT_FALSE(source->isPlaying());
+    EXPECT_EQ(Mix_PlayingMusic(), 0);
+    EXPECT_EQ(Voices(), 0);
+}
+
+TEST_F(AudioTest, AStreamedTrackLoopsAsTheLoopFlagSays) {
+    auto track = Track("track");  // 0.4 s
+    struct Case {
+        const char* name;
+        std::function<void(AudioSource&)> start;
+    };
+    const Case cases[] = {
+        {"loop, then play", [](AudioSource& s) { s.SetLoop(true), s.Play(); }},
+        {"loop turned on during the first pass",
+         [this](AudioSource& s) {
+             s.Play();
+             world.Step();
+             s.SetLoop(true);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AudioSource* source = MakeSource(c.name);
+        source->SetClip(track);
+        c.start(*source);
+        StepFor(1000);  // two passes and more
+        EXPECT_TRUE(source->isPlaying());
+        EXPECT_EQ(Mix_PlayingMusic(), 1);
+        source->Stop();
+        EXPECT_EQ(Voices(), 0);
+    }
+
+    AudioSource* once = MakeSource("once");
+    once->SetClip(track);
+    once->Play();
+    EXPECT_TRUE(StepUntil([&] { return !once->isPlaying(); }, 1000));
+    EXPECT_EQ(Voices(), 0);
+
+    AudioSource* source = MakeSource("loop turned off");
+    source->SetClip(track);
+    source->SetLoop(true);
+    source->Play();
+    StepFor(500);  // into the second pass
+    source->SetLoop(false);
+    const auto off = Clock::now();
+    EXPECT_TRUE(StepUntil([&] { return !source->isPlaying(); }, 1000));
+    // It ends with the pass, not at once.
+    EXPECT_GT(Clock::now() - off, std::chrono::milliseconds(100));
+    EXPECT_EQ(Mix_PlayingMusic(), 0);
+    EXPECT_EQ(Voices(), 0);
+}
+
+TEST_F(AudioTest, SwitchingTracksKeepsOneStreamAndASecondTrackPlaysDecoded) {
+    auto first = Track("first", 2000);
+    auto second = Track("second", 2000);
+    AudioSource* music = MakeSource("music");
+    music->SetClip(first);
+    music->Play();
+    world.Step();
+    music->SetClip(second);
+    EXPECT_EQ(Mix_PlayingMusic(), 0);
+    music->Play();
+    world.Step(3);
+    EXPECT_TRUE(music->isPlaying());
+    EXPECT_EQ(Voices(), 1);
+    EXPECT_EQ(Mix_PlayingMusic(), 1);
+
+    // The stream is taken: another source, and a one-shot of a track, play
+    // it decoded on voices, and both end with their sources.
+    AudioSource* other = MakeSource("other");
+    other->SetClip(first);
+    other->Play();
+    other->PlayOneShot(second);
+    world.Step();
+    EXPECT_TRUE(other->isPlaying());
+    EXPECT_EQ(Mix_Playing(-1), 2);
+    EXPECT_EQ(Voices(), 3);
+    other->Stop();
+    music->Stop();
+    EXPECT_EQ(Voices(), 0);
+    EXPECT_EQ(Mix_PlayingMusic(), 0);
 }
 
 }  // namespace
