@@ -164,7 +164,9 @@ std::shared_ptr<UserInfo> UserInfo::GetInstance() {
     m_userInfo = std::make_shared<UserInfo>();
     std::shared_ptr<UserInfo> profile = m_userInfo;
     try {
-        profile->Load(*defaults);
+        // One batch: a program killed while loading must not have charged the
+        // borrowed life yet kept its flag, to be charged again next time.
+        PlayerPrefs::Batch([&] { profile->Load(*defaults); });
     } catch (...) {
         m_userInfo.reset();  // a store that refuses writes: the next call tries again
         throw;
@@ -331,6 +333,17 @@ void UserInfo::Load(const UserInfo& d) {
         SetCurrentLevel(m_currentLevel + 1);
 
     PlayerPrefs::DeleteKey(KEY_USERINFO);
+}
+
+void UserInfo::Batch(const std::function<void()>& body) {
+    auto saved =
+        std::apply([](const auto&... field) { return std::make_tuple(field...); }, StoredFields());
+    try {
+        PlayerPrefs::Batch(body);
+    } catch (...) {
+        StoredFields() = std::move(saved);
+        throw;
+    }
 }
 
 // ---- properties: the store first, so a refused write leaves the field

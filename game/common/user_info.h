@@ -6,12 +6,16 @@
 //
 // Durability: every Set... writes its field's key before it returns, and the
 // store commits each write on its own (synchronous FULL), so a change that
-// returned survives the process being killed at any later moment. Nothing
-// is batched and there is no save step, except for the two record lists,
-// which SaveLevelInfos / SaveLevelGiftInfos write the same way. A write
-// the store refuses (disk full, I/O error) throws ge::SystemException and
-// leaves the field as it was, so memory never runs ahead of the file. A
-// grant of several goods is durable good by good, in the order written.
+// returned survives the process being killed at any later moment. There is
+// no save step, except for the two record lists, which SaveLevelInfos /
+// SaveLevelGiftInfos write the same way. A write the store refuses (disk
+// full, I/O error) throws ge::SystemException and leaves the field as it
+// was, so memory never runs ahead of the file. Changes a reader relies on
+// together go through Batch: all of them reach the file or none does, and
+// when the batch throws, the fields (the record lists included) are put
+// back with the store. Loading is one batch, so the borrowed life is
+// charged together with clearing its flag. A grant of several goods outside
+// a batch is durable good by good, in the order written.
 //
 // Stored forms: integers in the store's integer slot, booleans as "True" /
 // "False", tick counts (100 ns since 0001-01-01, local clock) as decimal
@@ -38,10 +42,12 @@
 // Main thread only.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "framework/modules/hotfixed_object.h"
@@ -180,7 +186,11 @@ public:
     std::vector<LevelInfo> levelInfos;
     std::vector<LevelGiftInfo> levelGiftInfos;
 
-    // Write the lists as JSON; durable when they return.
+    // Runs `body` as one preference batch (ge::PlayerPrefs::Batch); an
+    // exception puts the profile's fields back as they were and goes on.
+    void Batch(const std::function<void()>& body);
+
+    // Write the lists as JSON; durable when they return (outside a batch).
     void SaveLevelInfos();
     void SaveLevelGiftInfos();
 
@@ -217,6 +227,14 @@ public:
 
 private:
     void Load(const UserInfo& defaults);
+    // Every stored field, for Batch to save and put back.
+    auto StoredFields() {
+        return std::tie(m_hadGotStarReward, m_coin, m_life, m_lightningBubbleCount,
+                        m_fireBubbleCount, m_rainbowBubbleCount, m_signTimes, m_signTime,
+                        m_lifeTime, m_giftTime, m_shopVideoTime, m_currentLevel, m_infiniteLife,
+                        m_infiniteTime, m_isAdRemove, m_starCount, m_hasBorrowLift, levelInfos,
+                        levelGiftInfos);
+    }
 
     static std::shared_ptr<UserInfo> m_userInfo;
 

@@ -36,21 +36,27 @@ void GameModule::OnGamePass() {
     if (m_umengAppPlugin)
         m_umengAppPlugin->FinishLevel(LevelText());
     bool isPassCurrentLast = false;
+    bool newRecord = false;
     auto user = UserInfo::GetInstance();
-    user->SetHasBorrowLife(false);
     const int lv = m_gameInfo->currentLevel;
-    if (lv == user->currentLevel()) {
-        if (lv != kLastLevel) {
-            user->SetCurrentLevel(lv + 1);
-            if (m_umengAppPlugin)
-                m_umengAppPlugin->SetPlayerLevel(lv + 1);
+    // The life given back, the unlocked level, the record and the star total
+    // are one batch, written before the win effect: a program killed at any
+    // moment keeps the whole win or none of it, never a record without its
+    // stars or stars counted twice.
+    user->Batch([&] {
+        user->SetHasBorrowLife(false);
+        if (lv == user->currentLevel()) {
+            if (lv != kLastLevel)
+                user->SetCurrentLevel(lv + 1);
+            isPassCurrentLast = true;
         }
+        newRecord = SaveWinRecord();
+    });
+    if (isPassCurrentLast) {
+        if (lv != kLastLevel && m_umengAppPlugin)
+            m_umengAppPlugin->SetPlayerLevel(lv + 1);
         ge::Log::Info(std::to_string(user->currentLevel()));
-        isPassCurrentLast = true;
     }
-    // The record and the stars are written with the unlocked level, before
-    // the win effect: a program killed during the effect keeps the whole win.
-    const bool newRecord = SaveWinRecord();
     InterstitialRule::AddScore(InterstitialRule::kWinScore);
     PlaySfx("winGirl");
     m_winEffectView->Show(Guard<>([this, isPassCurrentLast, newRecord] {

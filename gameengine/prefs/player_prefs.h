@@ -3,6 +3,7 @@
 // file in the persistent data folder). The store is a service of the
 // runtime, so the core knows nothing of preferences. Main thread only.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,6 +33,9 @@ public:
     static void DeleteKey(std::string_view key) { Store().DeleteKey(key); }
     static void DeleteAll() { Store().DeleteAll(); }
     static void Save() { Store().Save(); }
+    // Writes that belong together: all of them land, or none (see
+    // PreferenceStore::Batch).
+    static void Batch(const std::function<void()>& body) { Store().Batch(body); }
 
     // The current runtime's store, opened on first use in its persistent
     // data folder and closed with the runtime's services.

@@ -1,5 +1,6 @@
 #include "gameengine/prefs/preference_store.h"
 
+#include <signal.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <iterator>
@@ -482,6 +484,73 @@ struct PreferenceStore::Impl {
     mutable std::mutex mutex;
     Connection c;
 
+    // The open batches: how deep, and for each where its undo entries start.
+    // The undo list holds, oldest first, what each key of the copy held
+    // before the batch changed it (none: the key was absent).
+    struct Undo {
+        std::string key;
+        std::optional<Value> old;
+    };
+    std::vector<size_t> batchMarks;
+    std::vector<Undo> undo;
+    // SQLite dropped the outermost batch's transaction after a failed write.
+    bool batchLost = false;
+    // See QL_PREFS_KILL_AFTER_KEY in the header.
+    std::optional<std::string> killAfterKey;
+
+    bool InBatch() const { return !batchMarks.empty(); }
+
+    // Remembers the key's value before a batch changes it.
+    void Remember(std::string_view key) {
+        if (!InBatch()) {
+            return;
+        }
+        auto it = c.mirror.find(key);
+        undo.push_back(
+            {std::string(key), it == c.mirror.end() ? std::nullopt : std::optional(it->second)});
+    }
+
+    // Puts the copy back as it was when undo had `mark` entries.
+    void UndoTo(size_t mark) {
+        while (undo.size() > mark) {
+            Undo& u = undo.back();
+            if (u.old) {
+                c.mirror.insert_or_assign(std::move(u.key), std::move(*u.old));
+            } else {
+                c.mirror.erase(u.key);
+            }
+            undo.pop_back();
+        }
+    }
+
+    // A write refused inside a batch may take SQLite's transaction with it;
+    // SQLite is then back in autocommit, where no write may go unbatched.
+    void CheckBatchWritable() {
+        if (!InBatch() || c.readOnly) {
+            return;
+        }
+        if (!batchLost && sqlite3_get_autocommit(c.db.get())) {
+            batchLost = true;
+            UndoTo(0);
+        }
+        if (batchLost) {
+            throw SystemException("Preference store '" + path.string() +
+                                  "': the batch was rolled back by a failed write");
+        }
+    }
+
+    void Exec(const char* sql, std::string_view what) {
+        if (sqlite3_exec(c.db.get(), sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+            Fail(what);
+        }
+    }
+
+    void KillPoint(std::string_view key) const {
+        if (killAfterKey && *killAfterKey == key) {
+            raise(SIGKILL);
+        }
+    }
+
     // A read-only store takes every change into the mirror, so the session
     // sees what it wrote; only the file stays as it was.
     void KeepForSession(std::string_view what) const {
@@ -512,12 +581,14 @@ struct PreferenceStore::Impl {
         if (it != c.mirror.end() && SameValue(it->second, value)) {
             return;
         }
+        CheckBatchWritable();
 
         if (c.readOnly) {
             KeepForSession("key '" + std::string(key) + "'");
         } else {
             Write(key, value);
         }
+        Remember(key);
 
         if (it != c.mirror.end()) {
             it->second = std::move(value);
@@ -540,6 +611,7 @@ struct PreferenceStore::Impl {
         if (!Run(stmt)) {
             Fail("writing key '" + std::string(key) + "'");
         }
+        KillPoint(key);
     }
 
     void Opened(Connection connection) {
@@ -561,6 +633,9 @@ struct PreferenceStore::Impl {
 PreferenceStore::PreferenceStore(fs::path file) : impl_(std::make_unique<Impl>()) {
     if (file.empty()) {
         throw ArgumentException("The preference store path is empty.");
+    }
+    if (const char* key = std::getenv("QL_PREFS_KILL_AFTER_KEY")) {
+        impl_->killAfterKey = key;
     }
     impl_->path = std::move(file);
     const fs::path& path = impl_->path;
@@ -641,6 +716,7 @@ void PreferenceStore::DeleteKey(std::string_view key) {
     if (it == impl_->c.mirror.end()) {
         return;
     }
+    impl_->CheckBatchWritable();
     if (impl_->c.readOnly) {
         impl_->KeepForSession("deleting key '" + std::string(key) + "'");
     } else {
@@ -649,7 +725,9 @@ void PreferenceStore::DeleteKey(std::string_view key) {
         if (!Impl::Run(stmt)) {
             impl_->Fail("deleting key '" + std::string(key) + "'");
         }
+        impl_->KillPoint(key);
     }
+    impl_->Remember(key);
     impl_->c.mirror.erase(it);
 }
 
@@ -658,12 +736,90 @@ void PreferenceStore::DeleteAll() {
     if (impl_->c.mirror.empty()) {
         return;
     }
+    impl_->CheckBatchWritable();
     if (impl_->c.readOnly) {
         impl_->KeepForSession("deleting all keys");
     } else if (!Impl::Run(impl_->c.removeAll.get())) {
         impl_->Fail("deleting all keys");
     }
+    if (impl_->InBatch()) {
+        for (auto& [key, value] : impl_->c.mirror) {
+            impl_->undo.push_back({key, std::move(value)});
+        }
+    }
     impl_->c.mirror.clear();
+}
+
+void PreferenceStore::Batch(const std::function<void()>& body) {
+    BeginBatch();
+    try {
+        body();
+    } catch (...) {
+        EndBatch(false);
+        throw;
+    }
+    EndBatch(true);
+}
+
+void PreferenceStore::BeginBatch() {
+    std::lock_guard lock(impl_->mutex);
+    Impl& m = *impl_;
+    if (!m.c.readOnly && !m.batchLost) {
+        // IMMEDIATE takes the write lock now, so the commit cannot be refused
+        // for a lock another connection took in between.
+        m.Exec(m.InBatch() ? "SAVEPOINT nested" : "BEGIN IMMEDIATE", "starting a batch");
+    }
+    m.batchMarks.push_back(m.undo.size());
+}
+
+void PreferenceStore::EndBatch(bool commit) {
+    std::lock_guard lock(impl_->mutex);
+    Impl& m = *impl_;
+    const size_t mark = m.batchMarks.back();
+    m.batchMarks.pop_back();
+    const bool outermost = m.batchMarks.empty();
+    sqlite3* db = m.c.db.get();
+    // SQLite is back in autocommit when it dropped the transaction itself.
+    if (!m.c.readOnly && !m.batchLost && sqlite3_get_autocommit(db)) {
+        m.batchLost = true;
+    }
+    if (m.batchLost) {
+        m.UndoTo(0);
+        if (outermost) {
+            m.batchLost = false;
+            if (commit) {
+                throw SystemException("Preference store '" + m.path.string() +
+                                      "': the batch was rolled back by a failed write");
+            }
+        }
+        return;
+    }
+    if (!commit) {
+        m.UndoTo(mark);
+        if (!m.c.readOnly) {
+            // A rollback that fails leaves nothing to do but report it; the
+            // exception on its way out says what went wrong first.
+            sqlite3_exec(db, outermost ? "ROLLBACK" : "ROLLBACK TO nested; RELEASE nested", nullptr,
+                         nullptr, nullptr);
+        }
+        return;
+    }
+    if (!outermost) {
+        if (!m.c.readOnly) {
+            sqlite3_exec(db, "RELEASE nested", nullptr, nullptr, nullptr);
+        }
+        return;
+    }
+    if (!m.c.readOnly && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        const std::string error = sqlite3_errmsg(db);
+        if (!sqlite3_get_autocommit(db)) {
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+        m.UndoTo(0);
+        throw SystemException("Preference store '" + m.path.string() +
+                              "': committing a batch failed: " + error);
+    }
+    m.undo.clear();
 }
 
 void PreferenceStore::Save() {

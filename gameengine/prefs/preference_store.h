@@ -10,6 +10,22 @@
 // FULL) before it returns, so a write that returned survives the process being
 // killed. Save() is only a checkpoint that keeps the write-ahead log short.
 //
+// Batches: Batch(body) runs body's writes as one transaction, for values a
+// reader relies on together: when Batch returns they are all durable, and a
+// process killed before that leaves none of them in the file. Reads inside
+// see the batch's writes at once. A batch inside a batch joins the outer one
+// (its writes land when the outer one commits). An exception leaving a
+// batch rolls back that batch's writes, in the file and in the copy, and goes
+// on to the caller; so does a commit SQLite refuses (ge::SystemException).
+// A write failing inside a batch may make SQLite drop the whole transaction;
+// then every further write of the outermost batch throws, and the copy is
+// back where the outermost batch began. A call from another thread during a
+// batch joins it.
+//
+// For kill tests, QL_PREFS_KILL_AFTER_KEY=<key> in the environment at open
+// ends the process with SIGKILL right after a write or delete of that key has
+// run (inside a batch: before its commit). Unset, it costs one test a write.
+//
 // Reads are served from an in-memory copy loaded at open and never touch the
 // file. The copy is not refreshed from disk, so one file is used by one store
 // in one process at a time.
@@ -41,6 +57,7 @@
 // leaves both the file and the in-memory copy as they were.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -69,6 +86,9 @@ public:
     void DeleteKey(std::string_view key);
     void DeleteAll();
 
+    // Runs `body` as one transaction (see above).
+    void Batch(const std::function<void()>& body);
+
     // Every write is already durable; this only checkpoints the write-ahead
     // log into the main file. A failed checkpoint is logged, not thrown.
     void Save();
@@ -79,6 +99,9 @@ public:
     bool readOnly() const;
 
 private:
+    void BeginBatch();
+    void EndBatch(bool commit);
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

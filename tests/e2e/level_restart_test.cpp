@@ -4,10 +4,12 @@
 // level is won; then the program is started again on the same data folder.
 // The life the shot borrowed is charged, the win's record, stars and the
 // unlocked next level are all there, and the preference store's file
-// passes SQLite's integrity check.
+// passes SQLite's integrity check. A child killed by the store in the
+// middle of the win's writes comes back with none of the win.
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -112,6 +114,69 @@ TEST(LevelRestart, KilledAfterAWinTheRecordStarsAndNextLevelStay) {
     const std::string score = reported.substr(std::string("won score ").size());
     EXPECT_EQ(profile, "profile life " + std::to_string(lives) +
                            " borrowed 0 level 2 pass 1 score " + score + " stars 3 total 3");
+    EXPECT_EQ(apptest::IntegrityCheck(data.path() / "prefs.sqlite3"), "ok");
+}
+
+}  // namespace
+}  // namespace leveltest
+
+namespace leveltest {
+namespace {
+
+// The win's writes are one batch: a kill after any of them, before the
+// batch commits, leaves the level unwon and the borrowed life charged,
+// never a record without its stars or a level unlocked without its record.
+TEST(LevelRestart, KilledInsideTheWinsWritesNoneOfTheWinStays) {
+    const char* keys[] = {"KEY_USERINFO_CURRENTLEVEL", "KEY_USERINFO_STARCOUNT",
+                          "KEY_USERINFO_LEVELINFOS"};
+    for (const char* key : keys) {
+        SCOPED_TRACE(std::string("killed after ") + key);
+        ge::testing::TempFolder data;
+        std::string start;
+        {
+            // The child copies the environment when it starts.
+            setenv("QL_PREFS_KILL_AFTER_KEY", key, 1);
+            apptest::KillableChild child(kChildSuite, kChildSwitch, "win", data.path());
+            unsetenv("QL_PREFS_KILL_AFTER_KEY");
+            start = child.AwaitLine("start ");
+            ASSERT_FALSE(start.empty()) << "see " << (data.path() / "child.log");
+            EXPECT_EQ(child.AwaitLine("won ", 120), "") << "the store did not end the child";
+            EXPECT_EQ(child.Wait(), -1);
+        }
+        apptest::KillableChild again(kChildSuite, kChildSwitch, "restart", data.path());
+        const std::string profile = again.AwaitLine("profile ");
+        EXPECT_EQ(again.Wait(), 0) << "see " << (data.path() / "child.log");
+        const int lives = std::stoi(start.substr(std::string("start life ").size()));
+        EXPECT_EQ(profile, "profile life " + std::to_string(lives - 1) +
+                               " borrowed 0 level 1 pass 0 score 0 stars 0 total 0");
+        EXPECT_EQ(apptest::IntegrityCheck(data.path() / "prefs.sqlite3"), "ok");
+    }
+}
+
+// Charging a borrowed life at the start writes the lives and clears the
+// flag together: a start killed in between charges it once, not twice.
+TEST(LevelRestart, AStartKilledWhileChargingTheBorrowedLifeChargesItOnce) {
+    ge::testing::TempFolder data;
+    std::string start;
+    {
+        apptest::KillableChild shooting(kChildSuite, kChildSwitch, "shot", data.path());
+        start = shooting.AwaitLine("start ");
+        ASSERT_EQ(shooting.AwaitLine("shot", 120), "shot") << "see " << (data.path() / "child.log");
+        shooting.Kill();
+    }
+    {
+        setenv("QL_PREFS_KILL_AFTER_KEY", "KEY_USERINFO_LIVE", 1);
+        apptest::KillableChild charging(kChildSuite, kChildSwitch, "restart", data.path());
+        unsetenv("QL_PREFS_KILL_AFTER_KEY");
+        EXPECT_EQ(charging.AwaitLine("profile "), "") << "the store did not end the child";
+        EXPECT_EQ(charging.Wait(), -1);
+    }
+    apptest::KillableChild again(kChildSuite, kChildSwitch, "restart", data.path());
+    const std::string profile = again.AwaitLine("profile ");
+    EXPECT_EQ(again.Wait(), 0) << "see " << (data.path() / "child.log");
+    const int lives = std::stoi(start.substr(std::string("start life ").size()));
+    EXPECT_EQ(profile, "profile life " + std::to_string(lives - 1) +
+                           " borrowed 0 level 1 pass 0 score 0 stars 0 total 0");
     EXPECT_EQ(apptest::IntegrityCheck(data.path() / "prefs.sqlite3"), "ok");
 }
 

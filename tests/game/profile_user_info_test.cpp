@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -349,6 +350,43 @@ TEST_F(ProfileTest, EveryChangeIsInTheFileWhenItReturns) {
     EXPECT_TRUE(q->levelInfos[10].isPass);
     EXPECT_EQ(q->levelInfos[10].score, 900);
     EXPECT_TRUE(q->levelGiftInfos[0].isUnlock);
+}
+
+TEST_F(ProfileTest, ABatchThatThrowsPutsBackTheFieldsAndTheFile) {
+    auto p = UserInfo::GetInstance();
+    p->SetCoin(10);
+    p->SetStarCount(4);
+    const LevelInfo before = p->levelInfos[0];
+    EXPECT_THROW(p->Batch([&] {
+        p->SetCoin(20);
+        p->SetCurrentLevel(2);
+        p->levelInfos[0] = {true, 1, 500, 3};
+        p->SaveLevelInfos();
+        p->SetStarCount(7);
+        EXPECT_EQ(store().GetInt(UserInfo::KEY_USERINFO_STARCOUNT), 7);
+        throw std::runtime_error("refused");
+    }),
+                 std::runtime_error);
+    auto expectBefore = [&](const UserInfo& u, const char* who) {
+        SCOPED_TRACE(who);
+        EXPECT_EQ(u.coin(), 10);
+        EXPECT_EQ(u.currentLevel(), 1);
+        EXPECT_EQ(u.starCount(), 4);
+        EXPECT_EQ(u.levelInfos[0].isPass, before.isPass);
+        EXPECT_EQ(u.levelInfos[0].score, before.score);
+    };
+    expectBefore(*p, "the profile");
+    expectBefore(*Fresh(), "a fresh profile");
+
+    // One that returns is in the file whole.
+    p = UserInfo::GetInstance();
+    p->Batch([&] {
+        p->SetCoin(30);
+        p->SetStarCount(9);
+    });
+    ge::PreferenceStore file(store().path());
+    EXPECT_EQ(file.GetInt(UserInfo::KEY_USERINFO_COIN), 30);
+    EXPECT_EQ(file.GetInt(UserInfo::KEY_USERINFO_STARCOUNT), 9);
 }
 
 TEST_F(ProfileTest, ListsAreStoredAsCompactJsonInFieldOrder) {

@@ -27,6 +27,7 @@
 #include <variant>
 #include <vector>
 
+#include "../app/kill_restart.h"
 #include "gameengine/core/errors.h"
 #include "gameengine/core/log.h"
 
@@ -724,6 +725,129 @@ TEST_F(PreferenceStoreTest, CallsFromOtherThreadsDoNotCorruptTheStore) {
         }
     }
     EXPECT_EQ(store.GetInt("shared", -1), kWrites - 1);
+}
+
+}  // namespace
+}  // namespace ge
+
+namespace ge {
+namespace {
+
+// A batch as the game writes one: a change, a nested part, a new key and a
+// delete, between a write before it and one after it.
+void WriteTheBatch(PreferenceStore& store) {
+    store.SetInt("before", 1);
+    store.Batch([&] {
+        store.SetInt("record", 7);
+        store.Batch([&] { store.SetInt("stars", 3); });
+        store.SetString("total", "3");
+        store.DeleteKey("old");
+    });
+    store.SetInt("after", 1);
+}
+
+void ExpectBatch(const PreferenceStore& store, bool landed) {
+    SCOPED_TRACE(landed ? "the whole batch" : "none of the batch");
+    if (landed) {
+        ExpectHolds(store, "record", 7);
+        ExpectHolds(store, "stars", 3);
+        ExpectHolds(store, "total", std::string("3"));
+        ExpectAbsent(store, "old");
+    } else {
+        ExpectHolds(store, "record", 1);
+        ExpectAbsent(store, "stars");
+        ExpectAbsent(store, "total");
+        ExpectHolds(store, "old", 1);
+    }
+}
+
+TEST_F(PreferenceStoreTest, ABatchKilledMidwayLeavesAllOrNoneOfItAndASoundFile) {
+    struct Case {
+        const char* killAfter;
+        bool batchLands;
+    };
+    const Case cases[] = {
+        {"record", false},  // its first write
+        {"stars", false},   // the nested batch's write, which joined the outer one
+        {"old", false},     // its last statement, before the commit
+        {"after", true},    // after it returned
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("killed after '") + c.killAfter + "'");
+        fs::remove(file_);
+        {
+            PreferenceStore store(file_);
+            store.SetInt("record", 1);
+            store.SetInt("old", 1);
+        }
+        std::fflush(stdout);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            setenv("QL_PREFS_KILL_AFTER_KEY", c.killAfter, 1);
+            try {
+                PreferenceStore store(file_);
+                WriteTheBatch(store);
+            } catch (...) {
+                _exit(3);
+            }
+            _exit(2);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+
+        EXPECT_EQ(apptest::IntegrityCheck(file_), "ok");
+        PreferenceStore store(file_);
+        ExpectHolds(store, "before", 1);
+        ExpectBatch(store, c.batchLands);
+    }
+}
+
+TEST_F(PreferenceStoreTest, ABatchIsSeenInsideAndAnExceptionUndoesItInTheFileAndTheCopy) {
+    PreferenceStore store(file_);
+    store.SetInt("record", 1);
+    store.SetInt("old", 1);
+    store.SetFloat("kept", 0.5f);
+
+    // An exception after everything, the nested part included, was written.
+    EXPECT_THROW(store.Batch([&] {
+        store.SetInt("record", 7);
+        store.Batch([&] { store.SetInt("stars", 3); });
+        store.SetString("total", "3");
+        store.DeleteKey("old");
+        ExpectBatch(store, true);
+        store.DeleteAll();
+        ExpectAbsent(store, "kept");
+        throw std::runtime_error("refused");
+    }),
+                 std::runtime_error);
+    ExpectBatch(store, false);
+    ExpectHolds(store, "kept", 0.5f);
+
+    // An exception the outer batch catches undoes only the nested part.
+    store.Batch([&] {
+        store.SetInt("record", 7);
+        try {
+            store.Batch([&] {
+                store.SetInt("stars", 9);
+                store.SetString("record", "no");
+                throw std::runtime_error("inner");
+            });
+        } catch (const std::runtime_error&) {
+        }
+        ExpectHolds(store, "record", 7);
+        ExpectAbsent(store, "stars");
+    });
+    ExpectHolds(store, "record", 7);
+
+    {
+        PreferenceStore reopened(file_);
+        ExpectHolds(reopened, "record", 7);
+        ExpectAbsent(reopened, "stars");
+        ExpectHolds(reopened, "old", 1);
+        ExpectHolds(reopened, "kept", 0.5f);
+    }
 }
 
 }  // namespace
