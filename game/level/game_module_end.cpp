@@ -208,11 +208,16 @@ void GameModule::OnGameOver() {
     if (m_umengAppPlugin)
         m_umengAppPlugin->FailLevel(LevelText());
     auto user = UserInfo::GetInstance();
-    if (!user->infiniteLife()) {
-        user->SetLife(user->life() - 1);
+    // The life is charged and its flag cleared in one batch: a program
+    // killed in between would charge the same life again at its next start.
+    const bool charged = !user->infiniteLife();
+    user->Batch([&] {
+        if (charged)
+            user->SetLife(user->life() - 1);
+        user->SetHasBorrowLife(false);
+    });
+    if (charged)
         user->NotifyLifeChange();
-    }
-    user->SetHasBorrowLife(false);
     const int passType = m_gameInfo->levelData->passType;
     PirnEngine::EventMessagePtr lose = CreateModuleWakeUpEvent(passType == 1   ? "LoseClear"
                                                                : passType == 2 ? "LoseBoss"

@@ -46,9 +46,15 @@ public:
             return;
         }
         apptest::SayToParent("start life " + std::to_string(user->life()));
-        StartGame(1);
+        StartGame(mode_ == "lose" ? 3 : 1);
         ASSERT_TRUE(StepUntilPhase(Phase::Aiming));
-        if (mode_ == "shot") {
+        if (mode_ == "lose") {
+            // Level 3's only shot cannot clear it; the offer to go on is declined.
+            DragAndFire(1, 0);
+            ASSERT_TRUE(TapWhenShown("BuyToContinueClearView", "Content/BtnClose", 1800));
+            ASSERT_TRUE(StepUntilPhase(Phase::Lost));
+            apptest::SayToParent("lost");
+        } else if (mode_ == "shot") {
             // Far from the two blue bubbles: the level goes on.
             DragAndFire(0, 9);
             if (!user->hasBorrowLife())
@@ -151,6 +157,36 @@ TEST(LevelRestart, KilledInsideTheWinsWritesNoneOfTheWinStays) {
                                " borrowed 0 level 1 pass 0 score 0 stars 0 total 0");
         EXPECT_EQ(apptest::IntegrityCheck(data.path() / "prefs.sqlite3"), "ok");
     }
+}
+
+// A loss charges the borrowed life and clears its flag together: killed in
+// between, the program charges that life once at its next start, not twice.
+TEST(LevelRestart, ALossKilledWhileChargingTheLifeChargesItOnce) {
+    ge::testing::TempFolder data;
+    {
+        // A first run writes the new profile, so the loss is the next write
+        // of the lives.
+        apptest::KillableChild first(kChildSuite, kChildSwitch, "restart", data.path());
+        ASSERT_FALSE(first.AwaitLine("profile ").empty()) << "see " << (data.path() / "child.log");
+        EXPECT_EQ(first.Wait(), 0);
+    }
+    std::string start;
+    {
+        setenv("QL_PREFS_KILL_AFTER_KEY", "KEY_USERINFO_LIVE", 1);
+        apptest::KillableChild losing(kChildSuite, kChildSwitch, "lose", data.path());
+        unsetenv("QL_PREFS_KILL_AFTER_KEY");
+        start = losing.AwaitLine("start ");
+        ASSERT_FALSE(start.empty()) << "see " << (data.path() / "child.log");
+        EXPECT_EQ(losing.AwaitLine("lost", 120), "") << "the store did not end the child";
+        EXPECT_EQ(losing.Wait(), -1);
+    }
+    apptest::KillableChild again(kChildSuite, kChildSwitch, "restart", data.path());
+    const std::string profile = again.AwaitLine("profile ");
+    EXPECT_EQ(again.Wait(), 0) << "see " << (data.path() / "child.log");
+    const int lives = std::stoi(start.substr(std::string("start life ").size()));
+    EXPECT_EQ(profile, "profile life " + std::to_string(lives - 1) +
+                           " borrowed 0 level 1 pass 0 score 0 stars 0 total 0");
+    EXPECT_EQ(apptest::IntegrityCheck(data.path() / "prefs.sqlite3"), "ok");
 }
 
 // Charging a borrowed life at the start writes the lives and clears the
