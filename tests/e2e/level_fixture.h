@@ -151,15 +151,16 @@ protected:
         Post(wake);
     }
     // On the way to aiming, a tutorial page that comes up is tapped away as
-    // a player does.
+    // a player does; aiming starts with no page left (the tap that closes
+    // one fires nothing).
     bool StepUntilPhase(Phase phase, int frames = 1800) {
         return world.StepUntil(
             [&] {
-                if (game() && game()->phase() == phase)
-                    return true;
-                if (phase == Phase::Aiming)
-                    TapAwayTutorialPage();
-                return false;
+                if (phase != Phase::Aiming)
+                    return game() && game()->phase() == phase;
+                if (TapAwayTutorialPage())
+                    return false;
+                return game() && game()->phase() == phase;
             },
             frames);
     }
