@@ -165,7 +165,12 @@ protected:
             frames);
     }
     // Taps the tutorial page on screen, if one is up; true when it did.
+    // Level 2's hint panel, on the level's own screen, counts as one.
     bool TapAwayTutorialPage() {
+        if (Shown("GameView", "GuideSignView/Content/BtnConfirm")) {
+            ui.Tap(WidgetPath("GameView", "GuideSignView/Content/BtnConfirm"));
+            return true;
+        }
         if (!Shown("GuideView"))
             return false;
         const std::string overlay = WidgetPath("GuideView");
