@@ -66,9 +66,6 @@ struct ModuleMeta {
     bool preLoad = false;    // loaded when the list is read
     // Null until created and after an unload.
     std::shared_ptr<IModule> module;
-    // Sleep events received so far; a wake-up that waited for the load
-    // compares it to drop itself when a sleep came meanwhile.
-    int sleepEvents = 0;
 };
 
 }  // namespace PirnEngine

@@ -175,7 +175,6 @@ ge::Routine ModulesPlugin::DoModuleEvent(EventMessagePtr evt) {
     std::shared_ptr<ModuleMeta> meta = found->second;
     const int code = evt->intValueInternal();
     if (code == ModuleEventType::WAKEUP || code == ModuleEventType::WAKEUP_UNIQUE) {
-        const int sleepsBefore = meta->sleepEvents;
         if (!meta->isLoad && !meta->isLoading)
             co_await DoLoadModule(meta, evt);
         if (meta->isLoading) {
@@ -185,9 +184,7 @@ ge::Routine ModulesPlugin::DoModuleEvent(EventMessagePtr evt) {
             co_await std::move(loaded);
         }
         // No instance: its creation failed, or a scene test unloaded it.
-        // A sleep posted after this wake-up found the module still loading
-        // and could not reach it; it is the later word, so the wake-up goes.
-        if (meta->module && meta->sleepEvents == sleepsBefore) {
+        if (meta->module) {
             if (code == ModuleEventType::WAKEUP_UNIQUE) {
                 WakeUpUnique(meta, evt);
             } else {
@@ -195,7 +192,6 @@ ge::Routine ModulesPlugin::DoModuleEvent(EventMessagePtr evt) {
             }
         }
     } else if (code == ModuleEventType::SLEEP) {
-        ++meta->sleepEvents;
         if (meta->module && meta->isLoad)
             Sleep(meta, evt);
     } else if (code == ModuleEventType::LOAD) {

@@ -104,7 +104,15 @@ protected:
     void ClosePopups() {
         for (const char* popup : {"StartClear", "StartBoss", "StartDragon"})
             Post(PirnEngine::HotfixedObject::CreateModuleSleepEvent(popup, "key_escape"));
-        // The day's sign-in that the map offers after the start.
+        // The day's sign-in that the map offers after the start. A sleep
+        // that finds the module still loading for its wake-up is dropped
+        // and the module then wakes: it is put to sleep once it has.
+        auto signLoading = [&] {
+            auto meta = modules() ? modules()->FindModuleMeta("Sign") : nullptr;
+            return meta && meta->isLoading;
+        };
+        world.StepUntil([&] { return !signLoading(); }, 300);
+        world.Step(2);
         Post(PirnEngine::HotfixedObject::CreateModuleSleepEvent("Sign"));
         world.StepUntil(
             [&] {

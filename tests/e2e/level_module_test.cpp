@@ -414,12 +414,13 @@ TEST_F(LevelModule, SixVideoLoadFailuresGiveSixReloadsThreeSecondsApart) {
     EXPECT_EQ(counts, (std::vector<int>{1, 2, 3, 4, 5, 6, 0}));
 }
 
-// The boot's sleep of the sign-in may come before the module has finished
-// loading (it loads on its first wake-up) or showing: whenever it comes
-// after the wake-up, the module ends asleep and its screen closed.
+// The boot puts the map's sign-in away even when the module's wake-up has
+// only just been posted: the module still loads then, and a sleep that
+// reaches it loading is dropped (the module then wakes), so the boot waits
+// for the load before its sleep.
 class EarlySignSleep : public LevelModule, public ::testing::WithParamInterface<int> {};
 
-TEST_P(EarlySignSleep, LeavesTheModuleAsleepAndItsScreenClosed) {
+TEST_P(EarlySignSleep, TheBootLeavesTheSignInAsleepAndItsScreenClosed) {
     // Signed in today: the map wakes no sign-in by itself.
     profile()->SetSignTime(ge::DateTime::Now().Ticks());
     world.runtime().LoadScene("Enter");
@@ -427,15 +428,14 @@ TEST_P(EarlySignSleep, LeavesTheModuleAsleepAndItsScreenClosed) {
     world.StepSeconds(1);
     ASSERT_FALSE(Awake("Sign"));
     Post(PirnEngine::HotfixedObject::CreateModuleWakeUpEvent("Sign"));
-    if (GetParam() > 0)
-        world.Step(GetParam());
-    Post(PirnEngine::HotfixedObject::CreateModuleSleepEvent("Sign"));
+    world.Step(GetParam());
+    ClosePopups();
     world.StepSeconds(1);
     EXPECT_FALSE(Awake("Sign"));
     EXPECT_FALSE(PirnEngine::HotfixedObject::IsWidgetActive("SignView"));
 }
 
-// Frames between the wake-up and the sleep.
+// Frames between the wake-up and the boot's closing of the popups.
 INSTANTIATE_TEST_SUITE_P(FramesApart, EarlySignSleep, ::testing::Values(0, 1, 2, 5));
 
 }  // namespace
