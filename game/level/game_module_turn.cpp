@@ -246,6 +246,12 @@ bool GameModule::AimRefused(ge::Vector3 touch) const {
 void GameModule::OnBeginDrag(ge::PointerEventData& eventData) {
     if (!m_isControllable)
         return;
+    // A touch closes any open hint, and the touch that closes one ends
+    // there: aimed, its release would fire a shot the player never meant.
+    if (IsWidgetActive("GuideView")) {
+        Post(CreateModuleSleepEvent("Guide"));
+        return;
+    }
     m_isDraging = true;
     const BubblePtr& current = m_emitController->GetCurrentEmitBubble();
     m_bubbleMap->SetCurrentBubbleFire(current && current->GetBubbleType() == kFire);

@@ -104,7 +104,15 @@ protected:
     void ClosePopups() {
         for (const char* popup : {"StartClear", "StartBoss", "StartDragon"})
             Post(PirnEngine::HotfixedObject::CreateModuleSleepEvent(popup, "key_escape"));
-        // The day's sign-in that the map offers after the start.
+        // The day's sign-in that the map offers after the start. A sleep
+        // that finds the module still loading for its wake-up is dropped
+        // and the module then wakes: it is put to sleep once it has.
+        auto signLoading = [&] {
+            auto meta = modules() ? modules()->FindModuleMeta("Sign") : nullptr;
+            return meta && meta->isLoading;
+        };
+        world.StepUntil([&] { return !signLoading(); }, 300);
+        world.Step(2);
         Post(PirnEngine::HotfixedObject::CreateModuleSleepEvent("Sign"));
         world.StepUntil(
             [&] {
@@ -151,20 +159,26 @@ protected:
         Post(wake);
     }
     // On the way to aiming, a tutorial page that comes up is tapped away as
-    // a player does.
+    // a player does; aiming starts with no page left (the tap that closes
+    // one fires nothing).
     bool StepUntilPhase(Phase phase, int frames = 1800) {
         return world.StepUntil(
             [&] {
-                if (game() && game()->phase() == phase)
-                    return true;
-                if (phase == Phase::Aiming)
-                    TapAwayTutorialPage();
-                return false;
+                if (phase != Phase::Aiming)
+                    return game() && game()->phase() == phase;
+                if (TapAwayTutorialPage())
+                    return false;
+                return game() && game()->phase() == phase;
             },
             frames);
     }
     // Taps the tutorial page on screen, if one is up; true when it did.
+    // Level 2's hint panel, on the level's own screen, counts as one.
     bool TapAwayTutorialPage() {
+        if (Shown("GameView", "GuideSignView/Content/BtnConfirm")) {
+            ui.Tap(WidgetPath("GameView", "GuideSignView/Content/BtnConfirm"));
+            return true;
+        }
         if (!Shown("GuideView"))
             return false;
         const std::string overlay = WidgetPath("GuideView");

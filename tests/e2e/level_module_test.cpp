@@ -10,6 +10,7 @@
 #include "game/level/game_view.h"
 #include "gameengine/audio/audio_clip.h"
 #include "gameengine/core/class_registry.h"
+#include "gameengine/core/datetime.h"
 #include "gameengine/input/key_code.h"
 #include "gameengine/prefs/player_prefs.h"
 #include "gameengine/render/renderer.h"
@@ -412,6 +413,30 @@ TEST_F(LevelModule, SixVideoLoadFailuresGiveSixReloadsThreeSecondsApart) {
     }
     EXPECT_EQ(counts, (std::vector<int>{1, 2, 3, 4, 5, 6, 0}));
 }
+
+// The boot puts the map's sign-in away even when the module's wake-up has
+// only just been posted: the module still loads then, and a sleep that
+// reaches it loading is dropped (the module then wakes), so the boot waits
+// for the load before its sleep.
+class EarlySignSleep : public LevelModule, public ::testing::WithParamInterface<int> {};
+
+TEST_P(EarlySignSleep, TheBootLeavesTheSignInAsleepAndItsScreenClosed) {
+    // Signed in today: the map wakes no sign-in by itself.
+    profile()->SetSignTime(ge::DateTime::Now().Ticks());
+    world.runtime().LoadScene("Enter");
+    ASSERT_TRUE(world.StepUntil([&] { return Awake("Hall") && !Awake("Loading"); }, 1800));
+    world.StepSeconds(1);
+    ASSERT_FALSE(Awake("Sign"));
+    Post(PirnEngine::HotfixedObject::CreateModuleWakeUpEvent("Sign"));
+    world.Step(GetParam());
+    ClosePopups();
+    world.StepSeconds(1);
+    EXPECT_FALSE(Awake("Sign"));
+    EXPECT_FALSE(PirnEngine::HotfixedObject::IsWidgetActive("SignView"));
+}
+
+// Frames between the wake-up and the boot's closing of the popups.
+INSTANTIATE_TEST_SUITE_P(FramesApart, EarlySignSleep, ::testing::Values(0, 1, 2, 5));
 
 }  // namespace
 }  // namespace leveltest

@@ -217,6 +217,41 @@ TEST_F(LevelPlay, LevelOneInPlayWithTheAimingLine) {
     ui.Release();
 }
 
+// Level 1's second page lies over the board while the player may already
+// aim; the touch that puts it away, a tap or a whole drag, fires nothing,
+// and the next drag fires.
+TEST_F(LevelPlay, TheTouchThatClosesLevelOnesSecondPageFiresNoShot) {
+    ASSERT_NO_FATAL_FAILURE(Boot());
+    StartGame(1);
+    ASSERT_TRUE(world.StepUntil(
+        [&] {
+            if (game() && game()->phase() == Phase::Aiming && Shown("GuideView", "GuideView2"))
+                return true;
+            if (!Shown("GuideView", "GuideView2"))
+                TapAwayTutorialPage();  // the first page
+            return false;
+        },
+        1800));
+    const int shots = ShotsLeft();
+    ASSERT_TRUE(TapAwayTutorialPage());
+    world.Step(30);
+    EXPECT_FALSE(Shown("GuideView"));
+    EXPECT_EQ(game()->phase(), Phase::Aiming) << "the tap fired";
+    EXPECT_EQ(ShotsLeft(), shots);
+
+    // The page again, put away by a drag that ends above the launcher.
+    Post(PirnEngine::HotfixedObject::CreateModuleWakeUpEvent("Guide", "level1"));
+    ASSERT_TRUE(world.StepUntil([&] { return Shown("GuideView", "GuideView2"); }, 60));
+    DragAndFire(0, 2);
+    world.Step(30);
+    EXPECT_FALSE(Shown("GuideView"));
+    EXPECT_EQ(game()->phase(), Phase::Aiming) << "the drag fired";
+    EXPECT_EQ(ShotsLeft(), shots);
+
+    DragAndFire(0, 2);
+    EXPECT_EQ(ShotsLeft(), shots - 1);
+}
+
 // A level with a tutorial page (the shipped level 3): the page comes up
 // before the player may aim, a tap puts it away, and the level plays on.
 TEST_F(LevelPlay, ATutorialLevelShowsItsPageBeforeThePlayerAims) {

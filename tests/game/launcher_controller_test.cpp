@@ -44,6 +44,34 @@ TEST_F(LauncherTest, LevelOnePresetsComeFirstAndMoveUpAfterAShot) {
     EXPECT_NE(launcher->GetCurrentEmitBubble(), shot);
 }
 
+// The shipped level 1 holds blue, red and yellow only. Its four opening
+// bubbles are preset, green the fourth; every later bubble, whatever the
+// seed, takes a colour of the board.
+TEST_F(LauncherTest, LevelOneDrawsOnlyBoardColoursAfterItsPresets) {
+    const std::vector<int> even = {1, 1, 1, 1, 3, 3, 3, 3, 5, 5, 5, 5};
+    const std::vector<int> odd = {1, 1, 1, 3, 3, 3, 3, 5, 5, 5, 5};
+    Fill({even, odd, even, odd, even, odd, even, odd});
+    map->RecaculateMaxRow();
+    for (uint32_t seed : {1u, 7u, 42u, 2024u, 99991u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        launcher->Reset();
+        launcher->random().InitState(seed);
+        StartLevel(1, 25);
+        Codes shots;
+        while (launcher->GetLeftEmitCount() > 0) {
+            ASSERT_TRUE(launcher->GetCurrentEmitBubble());
+            shots.push_back(launcher->GetCurrentEmitBubble()->GetBubbleType());
+            Shoot();
+            launcher->PrepareNextBubble(*map);
+        }
+        ASSERT_EQ(shots.size(), 25u);
+        EXPECT_EQ(Codes(shots.begin(), shots.begin() + 4), (Codes{1, 3, 5, 4}));
+        for (size_t i = 4; i < shots.size(); ++i)
+            EXPECT_TRUE(shots[i] == 1 || shots[i] == 3 || shots[i] == 5)
+                << "shot " << i + 1 << " has colour " << shots[i];
+    }
+}
+
 TEST_F(LauncherTest, SlotsFollowTheShotsLeft) {
     struct Case {
         int shots;

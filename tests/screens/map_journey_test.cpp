@@ -1,7 +1,9 @@
 // From the program's start to a level and back, as a player goes: the map
 // after the curtain, a tap at level 1's disc, the pre-level popup's Start,
 // the level won, and the map again with level 2 open, the pointer on it and
-// its popup offered; then a level lost, and the map again with a life less.
+// its popup offered; that popup put away (its close button or the back key)
+// and the map taking taps again; then level 2 lost, and the map again with
+// a life less.
 // (Playing a level itself is the level tests' matter; this is the road to
 // it and back.)
 
@@ -48,11 +50,22 @@ protected:
     }
 };
 
-TEST_F(MapJourney, AWonLevelOpensTheNextLevelOnTheMapAndMovesThePointerThere) {
+// How the player puts away the popup that the map opens for the next level.
+struct PopupClose {
+    const char* name;
+    bool backKey;  // the back key's sleep, else the popup's close button
+};
+
+class MapJourneyClosing : public MapJourney, public ::testing::WithParamInterface<PopupClose> {};
+
+TEST_P(MapJourneyClosing, AWonLevelOpensTheNextOnTheMapAndALostOneCostsALife) {
+    // Level 2 (dragons) here: one shot that cannot free its dragon.
+    WriteLevel(2, {{1, 3, 5, 4, 2, 1, 3, 5, 4, 2, 1, 3}, {6}}, 0, 1, 10, 20, 30);
     // Signed in today: the map's login offers no sign-in over the discs.
     profile()->SetSignTime(ge::DateTime::Now().Ticks());
     ASSERT_NO_FATAL_FAILURE(Boot());
     profile()->SetLife(5);
+    const int lives = profile()->life();
     ASSERT_EQ(profile()->currentLevel(), 1);
     ASSERT_NO_FATAL_FAILURE(Choose(1, "StartClear"));
     DragAndFire(0, 2);
@@ -71,28 +84,41 @@ TEST_F(MapJourney, AWonLevelOpensTheNextLevelOnTheMapAndMovesThePointerThere) {
     const ge::Vector3 pointer = ui.Find(kLevels + "Pointer")->transform()->localPosition();
     EXPECT_FLOAT_EQ(pointer.x, view.AnchorOf(2).x);
     EXPECT_FLOAT_EQ(pointer.y, view.AnchorOf(2).y + (hall()->HasGift(2) ? 100.0f : 0.0f));
-}
 
-TEST_F(MapJourney, ALostLevelReturnsToTheMapWithALifeLess) {
-    profile()->SetSignTime(ge::DateTime::Now().Ticks());
-    profile()->SetCurrentLevel(3);
-    ASSERT_NO_FATAL_FAILURE(Boot());
-    profile()->SetLife(5);
-    const int lives = profile()->life();
-    ASSERT_NO_FATAL_FAILURE(Choose(3, "StartClear"));
-    DragAndFire(1, 0);
+    // The popup put away, the map takes taps again: level 2's disc opens it anew.
+    ASSERT_TRUE(world.StepUntil([&] { return Shown("StartDragonView", "Content/Close"); }, 600));
+    world.StepSeconds(0.6);
+    if (GetParam().backKey)
+        Post(PirnEngine::HotfixedObject::CreateModuleSleepEvent("StartDragon", "key_escape"));
+    else
+        ui.Tap(WidgetPath("StartDragonView", "Content/Close"));
+    ASSERT_TRUE(world.StepUntil([&] { return !Awake("StartDragon"); }, 120));
+    world.StepSeconds(1);  // the slide out, then the mask's fade
+    EXPECT_FALSE(Shown("StartDragonView"));
+    EXPECT_FALSE(ui.IsActive("Engine/UIRoot/ModalRoot/Mask")) << "a mask over no popup";
+    ASSERT_NO_FATAL_FAILURE(Choose(2, "StartDragon"));
+
+    // Level 2 lost (its hint panel was put away on the way to aiming).
+    DragAndFire(1, 6);
     ASSERT_TRUE(world.StepUntil([&] { return game()->phase() == Phase::NoShots; }, 1200));
-    ASSERT_TRUE(TapWhenShown("BuyToContinueClearView", "Content/BtnClose"));
-    ASSERT_TRUE(world.StepUntil([&] { return Awake("LoseClear"); }, 300));
+    ASSERT_TRUE(TapWhenShown("BuyToContinueDragonView", "Content/BtnClose"));
+    ASSERT_TRUE(world.StepUntil([&] { return Awake("LoseDragon"); }, 300));
     world.StepSeconds(0.5);
-    ASSERT_TRUE(TapWhenShown("LoseClearView", "Content/Close"));
+    ASSERT_TRUE(TapWhenShown("LoseDragonView", "Content/Close"));
     ASSERT_NO_FATAL_FAILURE(BackOnTheMap());
     EXPECT_EQ(profile()->life(), lives - 1);
-    EXPECT_EQ(profile()->currentLevel(), 3);
+    EXPECT_EQ(profile()->currentLevel(), 2);
     world.StepSeconds(1);
-    EXPECT_FALSE(Awake("StartClear")) << "after a loss the map offers no popup by itself";
+    EXPECT_FALSE(Awake("StartDragon")) << "after a loss the map offers no popup by itself";
     EXPECT_TRUE(hall()->isWakeUp());
 }
+
+INSTANTIATE_TEST_SUITE_P(PopupClosed, MapJourneyClosing,
+                         ::testing::Values(PopupClose{"ByItsCloseButton", false},
+                                           PopupClose{"ByTheBackKey", true}),
+                         [](const ::testing::TestParamInfo<PopupClose>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace leveltest
