@@ -292,7 +292,11 @@ void Texture::Upkeep() {
     const uint64_t now = ++r.clock;
     const uint64_t live = render_detail::LiveRendererGeneration();
     for (Texture* t : r.textures) {
-        if (t->surface_ && now - t->pixelsUsed_ > kKeepFrames)
+        // Only pixels the live renderer already holds a copy of go: a
+        // texture loaded ahead of its first draw would otherwise be decoded
+        // again inside the frame that first shows it.
+        const bool copied = t->gpuGeneration_ == live && (t->gpu_ || !t->scaled_.empty());
+        if (t->surface_ && copied && now - t->pixelsUsed_ > kKeepFrames)
             t->ReleasePixels();
         if (t->scaled_.empty() || t->gpuGeneration_ != live)
             continue;

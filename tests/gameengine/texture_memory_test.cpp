@@ -147,6 +147,21 @@ TEST_F(TextureMemory, SetPixelAndApplyOnFreedPixelsKeepTheChange) {
     EXPECT_EQ(t.GetPixel(4, 3), sprite->texture()->GetPixel(4, 3));
 }
 
+// A texture loaded ahead of its first draw (the map's next background pair)
+// keeps its pixels until the renderer holds its copy: were they freed first,
+// the frame that first shows it would decode the image again.
+TEST_F(TextureMemory, PixelsStayUntilTheRendererHoldsTheirCopy) {
+    SpriteRenderer* drawn = Show(0, 10);
+    rw.world.Step(1);
+    const std::string png = PatternPng(rw.world.contentDir() / "Resources/Textures/ahead.png");
+    auto ahead = Texture::FromBytes(png, "ahead");
+    rw.world.Step(kPastKeep);
+    EXPECT_TRUE(ahead->pixelsInMemory()) << "loaded, never drawn";
+    drawn->SetSprite(Sprite::Create(ahead, {}, {0.5f, 0.5f}, 10));
+    rw.world.Step(kPastKeep);
+    EXPECT_FALSE(ahead->pixelsInMemory()) << "drawn from the renderer's copy since";
+}
+
 TEST_F(TextureMemory, ScaledCopiesThatLaterDrawsReplacedAreFreed) {
     SpriteRenderer* growing = Show(0, 2.5f);
     // A tween: a new size every frame (32, 40, 50, 64 px), each a scaled copy.
