@@ -106,6 +106,11 @@ std::shared_ptr<Texture> MakeTexture(const Image& image, std::string name) {
 // after a later draw of its texture stopped using it: about two seconds, so
 // a tween or a scroll that needs them every frame never decodes twice.
 constexpr uint64_t kKeepFrames = 60;
+// Pixels no renderer copy was made from yet: a texture loaded ahead of its
+// first draw (the map's next background pair) is about to be shown, and
+// decoding it again inside that frame would stall it; a texture that stays
+// unshown this long (a popup loaded with its screen) lets them go.
+constexpr uint64_t kKeepUndrawnFrames = 600;
 
 // Every texture, for the upkeep after each frame. Textures may be made and
 // dropped on worker threads (a background load's data), hence the lock.
@@ -292,11 +297,8 @@ void Texture::Upkeep() {
     const uint64_t now = ++r.clock;
     const uint64_t live = render_detail::LiveRendererGeneration();
     for (Texture* t : r.textures) {
-        // Only pixels the live renderer already holds a copy of go: a
-        // texture loaded ahead of its first draw would otherwise be decoded
-        // again inside the frame that first shows it.
         const bool copied = t->gpuGeneration_ == live && (t->gpu_ || !t->scaled_.empty());
-        if (t->surface_ && copied && now - t->pixelsUsed_ > kKeepFrames)
+        if (t->surface_ && now - t->pixelsUsed_ > (copied ? kKeepFrames : kKeepUndrawnFrames))
             t->ReleasePixels();
         if (t->scaled_.empty() || t->gpuGeneration_ != live)
             continue;

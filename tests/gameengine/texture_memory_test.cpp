@@ -148,18 +148,22 @@ TEST_F(TextureMemory, SetPixelAndApplyOnFreedPixelsKeepTheChange) {
 }
 
 // A texture loaded ahead of its first draw (the map's next background pair)
-// keeps its pixels until the renderer holds its copy: were they freed first,
-// the frame that first shows it would decode the image again.
-TEST_F(TextureMemory, PixelsStayUntilTheRendererHoldsTheirCopy) {
+// keeps its pixels for a while before the renderer holds its copy: were they
+// freed first, the frame that first shows it would decode the image again.
+// One that stays unshown lets them go in the end.
+TEST_F(TextureMemory, PixelsStayLongerUntilTheRendererHoldsTheirCopy) {
     SpriteRenderer* drawn = Show(0, 10);
     rw.world.Step(1);
     const std::string png = PatternPng(rw.world.contentDir() / "Resources/Textures/ahead.png");
     auto ahead = Texture::FromBytes(png, "ahead");
+    auto unshown = Texture::FromBytes(png, "unshown");
     rw.world.Step(kPastKeep);
-    EXPECT_TRUE(ahead->pixelsInMemory()) << "loaded, never drawn";
+    EXPECT_TRUE(ahead->pixelsInMemory()) << "loaded, not drawn yet";
     drawn->SetSprite(Sprite::Create(ahead, {}, {0.5f, 0.5f}, 10));
     rw.world.Step(kPastKeep);
     EXPECT_FALSE(ahead->pixelsInMemory()) << "drawn from the renderer's copy since";
+    rw.world.Step(600);
+    EXPECT_FALSE(unshown->pixelsInMemory()) << "never drawn, long unused";
 }
 
 TEST_F(TextureMemory, ScaledCopiesThatLaterDrawsReplacedAreFreed) {
