@@ -80,6 +80,14 @@ private:
 
 // ---- the parent
 
+// The profile a program started again on `data` reads back.
+std::string Restarted(const fs::path& data) {
+    apptest::KillableChild again(kChildSuite, kChildSwitch, "restart", data);
+    std::string profile = again.AwaitLine("profile ");
+    EXPECT_EQ(again.Wait(), 0) << "see " << (data / "child.log");
+    return profile;
+}
+
 // Runs the child to its step, kills it, and returns the profile a restart
 // reads back; `reported` gets the step's line.
 std::string KillAtAndRestart(const std::string& mode, const fs::path& data, std::string& start,
@@ -94,10 +102,29 @@ std::string KillAtAndRestart(const std::string& mode, const fs::path& data, std:
             return "the child did not reach its step; see " + (data / "child.log").string();
         child.Kill();
     }
-    apptest::KillableChild again(kChildSuite, kChildSwitch, "restart", data);
-    std::string profile = again.AwaitLine("profile ");
-    EXPECT_EQ(again.Wait(), 0) << "see " << (data / "child.log");
-    return profile;
+    return Restarted(data);
+}
+
+// Runs the child in `mode` with the store set to end it by SIGKILL right
+// after a write of `key`: it must be gone before it says `step`. `start`,
+// when given, gets the child's start line (a restart says none).
+void KilledByTheStoreAfter(const char* key, const std::string& mode, const fs::path& data,
+                           const std::string& step, std::string* start = nullptr) {
+    // The child copies the environment when it starts.
+    setenv("QL_PREFS_KILL_AFTER_KEY", key, 1);
+    apptest::KillableChild child(kChildSuite, kChildSwitch, mode, data);
+    unsetenv("QL_PREFS_KILL_AFTER_KEY");
+    if (start)
+        *start = child.AwaitLine("start ");
+    EXPECT_EQ(child.AwaitLine(step, 120), "") << "the store did not end the child";
+    EXPECT_EQ(child.Wait(), -1);
+}
+
+// Level 1 unwon, with the life borrowed since the child's start charged once.
+std::string UnwonWithTheLifeChargedOnce(const std::string& start) {
+    const int lives = std::stoi(start.substr(std::string("start life ").size()));
+    return "profile life " + std::to_string(lives - 1) +
+           " borrowed 0 level 1 pass 0 score 0 stars 0 total 0";
 }
 
 TEST(LevelRestart, KilledAfterTheFirstShotTheBorrowedLifeIsCharged) {
@@ -105,9 +132,7 @@ TEST(LevelRestart, KilledAfterTheFirstShotTheBorrowedLifeIsCharged) {
     std::string start, reported;
     const std::string profile = KillAtAndRestart("shot", data.path(), start, reported);
     ASSERT_EQ(reported, "shot") << profile;
-    const int lives = std::stoi(start.substr(std::string("start life ").size()));
-    EXPECT_EQ(profile, "profile life " + std::to_string(lives - 1) +
-                           " borrowed 0 level 1 pass 0 score 0 stars 0 total 0");
+    EXPECT_EQ(profile, UnwonWithTheLifeChargedOnce(start));
     EXPECT_EQ(apptest::IntegrityCheck(data.path() / "prefs.sqlite3"), "ok");
 }
 
@@ -123,12 +148,6 @@ TEST(LevelRestart, KilledAfterAWinTheRecordStarsAndNextLevelStay) {
     EXPECT_EQ(apptest::IntegrityCheck(data.path() / "prefs.sqlite3"), "ok");
 }
 
-}  // namespace
-}  // namespace leveltest
-
-namespace leveltest {
-namespace {
-
 // The win's writes are one batch: a kill after any of them, before the
 // batch commits, leaves the level unwon and the borrowed life charged,
 // never a record without its stars or a level unlocked without its record.
@@ -139,22 +158,9 @@ TEST(LevelRestart, KilledInsideTheWinsWritesNoneOfTheWinStays) {
         SCOPED_TRACE(std::string("killed after ") + key);
         ge::testing::TempFolder data;
         std::string start;
-        {
-            // The child copies the environment when it starts.
-            setenv("QL_PREFS_KILL_AFTER_KEY", key, 1);
-            apptest::KillableChild child(kChildSuite, kChildSwitch, "win", data.path());
-            unsetenv("QL_PREFS_KILL_AFTER_KEY");
-            start = child.AwaitLine("start ");
-            ASSERT_FALSE(start.empty()) << "see " << (data.path() / "child.log");
-            EXPECT_EQ(child.AwaitLine("won ", 120), "") << "the store did not end the child";
-            EXPECT_EQ(child.Wait(), -1);
-        }
-        apptest::KillableChild again(kChildSuite, kChildSwitch, "restart", data.path());
-        const std::string profile = again.AwaitLine("profile ");
-        EXPECT_EQ(again.Wait(), 0) << "see " << (data.path() / "child.log");
-        const int lives = std::stoi(start.substr(std::string("start life ").size()));
-        EXPECT_EQ(profile, "profile life " + std::to_string(lives - 1) +
-                               " borrowed 0 level 1 pass 0 score 0 stars 0 total 0");
+        KilledByTheStoreAfter(key, "win", data.path(), "won ", &start);
+        ASSERT_FALSE(start.empty()) << "see " << (data.path() / "child.log");
+        EXPECT_EQ(Restarted(data.path()), UnwonWithTheLifeChargedOnce(start));
         EXPECT_EQ(apptest::IntegrityCheck(data.path() / "prefs.sqlite3"), "ok");
     }
 }
@@ -163,29 +169,13 @@ TEST(LevelRestart, KilledInsideTheWinsWritesNoneOfTheWinStays) {
 // between, the program charges that life once at its next start, not twice.
 TEST(LevelRestart, ALossKilledWhileChargingTheLifeChargesItOnce) {
     ge::testing::TempFolder data;
-    {
-        // A first run writes the new profile, so the loss is the next write
-        // of the lives.
-        apptest::KillableChild first(kChildSuite, kChildSwitch, "restart", data.path());
-        ASSERT_FALSE(first.AwaitLine("profile ").empty()) << "see " << (data.path() / "child.log");
-        EXPECT_EQ(first.Wait(), 0);
-    }
+    // A first run writes the new profile, so the loss is the next write of
+    // the lives.
+    ASSERT_FALSE(Restarted(data.path()).empty()) << "see " << (data.path() / "child.log");
     std::string start;
-    {
-        setenv("QL_PREFS_KILL_AFTER_KEY", "KEY_USERINFO_LIVE", 1);
-        apptest::KillableChild losing(kChildSuite, kChildSwitch, "lose", data.path());
-        unsetenv("QL_PREFS_KILL_AFTER_KEY");
-        start = losing.AwaitLine("start ");
-        ASSERT_FALSE(start.empty()) << "see " << (data.path() / "child.log");
-        EXPECT_EQ(losing.AwaitLine("lost", 120), "") << "the store did not end the child";
-        EXPECT_EQ(losing.Wait(), -1);
-    }
-    apptest::KillableChild again(kChildSuite, kChildSwitch, "restart", data.path());
-    const std::string profile = again.AwaitLine("profile ");
-    EXPECT_EQ(again.Wait(), 0) << "see " << (data.path() / "child.log");
-    const int lives = std::stoi(start.substr(std::string("start life ").size()));
-    EXPECT_EQ(profile, "profile life " + std::to_string(lives - 1) +
-                           " borrowed 0 level 1 pass 0 score 0 stars 0 total 0");
+    KilledByTheStoreAfter("KEY_USERINFO_LIVE", "lose", data.path(), "lost", &start);
+    ASSERT_FALSE(start.empty()) << "see " << (data.path() / "child.log");
+    EXPECT_EQ(Restarted(data.path()), UnwonWithTheLifeChargedOnce(start));
     EXPECT_EQ(apptest::IntegrityCheck(data.path() / "prefs.sqlite3"), "ok");
 }
 
@@ -200,19 +190,8 @@ TEST(LevelRestart, AStartKilledWhileChargingTheBorrowedLifeChargesItOnce) {
         ASSERT_EQ(shooting.AwaitLine("shot", 120), "shot") << "see " << (data.path() / "child.log");
         shooting.Kill();
     }
-    {
-        setenv("QL_PREFS_KILL_AFTER_KEY", "KEY_USERINFO_LIVE", 1);
-        apptest::KillableChild charging(kChildSuite, kChildSwitch, "restart", data.path());
-        unsetenv("QL_PREFS_KILL_AFTER_KEY");
-        EXPECT_EQ(charging.AwaitLine("profile "), "") << "the store did not end the child";
-        EXPECT_EQ(charging.Wait(), -1);
-    }
-    apptest::KillableChild again(kChildSuite, kChildSwitch, "restart", data.path());
-    const std::string profile = again.AwaitLine("profile ");
-    EXPECT_EQ(again.Wait(), 0) << "see " << (data.path() / "child.log");
-    const int lives = std::stoi(start.substr(std::string("start life ").size()));
-    EXPECT_EQ(profile, "profile life " + std::to_string(lives - 1) +
-                           " borrowed 0 level 1 pass 0 score 0 stars 0 total 0");
+    KilledByTheStoreAfter("KEY_USERINFO_LIVE", "restart", data.path(), "profile ");
+    EXPECT_EQ(Restarted(data.path()), UnwonWithTheLifeChargedOnce(start));
     EXPECT_EQ(apptest::IntegrityCheck(data.path() / "prefs.sqlite3"), "ok");
 }
 
