@@ -329,6 +329,11 @@ std::vector<std::string> ModulesPlugin::loadedModuleNames() const {
     return out;
 }
 
+bool ModulesPlugin::IsAwake(const std::string& moduleName) const {
+    return std::any_of(m_wakeUpModules.begin(), m_wakeUpModules.end(),
+                       [&](const auto& m) { return m->moduleName == moduleName; });
+}
+
 std::vector<std::string> ModulesPlugin::awakeModuleNames() const {
     std::vector<std::string> out;
     for (const auto& m : m_wakeUpModules)

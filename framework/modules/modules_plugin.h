@@ -78,6 +78,8 @@ public:
     // Module names of the created and the awake modules, in list order.
     std::vector<std::string> loadedModuleNames() const;
     std::vector<std::string> awakeModuleNames() const;
+    // Whether the module of that name is awake.
+    bool IsAwake(const std::string& moduleName) const;
 
 private:
     void OnLoadModuleMetas(const EventMessagePtr& evt);

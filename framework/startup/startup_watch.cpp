@@ -1,7 +1,5 @@
 #include "framework/startup/startup_watch.h"
 
-#include <algorithm>
-
 #include "framework/core/interfaces.h"
 #include "framework/core/internal_gobal_define.h"
 #include "framework/modules/modules_plugin.h"
@@ -111,8 +109,7 @@ bool StartupWatch::StartModuleAwake() const {
     const ModulesPlugin* modules = modules_.get();
     if (!modules)
         return false;
-    const std::vector<std::string> awake = modules->awakeModuleNames();
-    return std::find(awake.begin(), awake.end(), startModule_) != awake.end();
+    return modules->IsAwake(startModule_);
 }
 
 void StartupWatch::Stop() {

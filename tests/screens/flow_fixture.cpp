@@ -63,11 +63,7 @@ PirnEngine::ModulesPlugin& FlowWorld::modules() {
 }
 
 bool FlowWorld::Awake(const std::string& module) {
-    for (const std::string& name : modules().awakeModuleNames()) {
-        if (name == module)
-            return true;
-    }
-    return false;
+    return modules().IsAwake(module);
 }
 
 void FlowWorld::Post(const PirnEngine::EventMessagePtr& evt) {

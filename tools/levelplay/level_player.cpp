@@ -193,12 +193,7 @@ private:
     }
     static bool Awake(const std::string& name) {
         auto* m = modules();
-        if (!m)
-            return false;
-        for (const std::string& n : m->awakeModuleNames())
-            if (n == name)
-                return true;
-        return false;
+        return m && m->IsAwake(name);
     }
     static GameModule* game() {
         auto* m = modules();

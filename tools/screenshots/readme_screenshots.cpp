@@ -35,12 +35,7 @@ public:
     bool Awake(const std::string& module) {
         ge::GameObject* engine = Found("Engine");
         auto* modules = engine ? engine->GetComponent<PirnEngine::ModulesPlugin>() : nullptr;
-        if (!modules)
-            return false;
-        for (const std::string& name : modules->awakeModuleNames())
-            if (name == module)
-                return true;
-        return false;
+        return modules && modules->IsAwake(module);
     }
     ge::GameObject* Found(const std::string& path) const {
         try {
