@@ -22,7 +22,7 @@ ge::Transform* Need(const PirnEngine::IHotFixedUIBehavior& view, std::string_vie
 }
 
 template <class T>
-T* NeedComponent(const PirnEngine::IHotFixedUIBehavior& view, std::string_view path) {
+T* ComponentOf(const PirnEngine::IHotFixedUIBehavior& view, std::string_view path) {
     T* component = Need(view, path)->GetComponent<T>();
     if (!component)
         throw ge::NullReferenceException(ge::Format("StartView: {0}", std::string(path)));
@@ -68,14 +68,14 @@ void StartView::OnBindWidget() {
         if (OnStart)
             OnStart();
     });
-    m_textTitle = NeedComponent<ge::Text>(*this, "Content/Title/Text");
+    m_textTitle = ComponentOf<ge::Text>(*this, "Content/Title/Text");
     for (int i = 0; i < 3; ++i)
         m_stars[i] = Need(*this, ge::Format("Content/Stars/Stars{0}", i))->gameObject();
     m_propsSuperEmit = std::make_unique<Prop>(Need(*this, "Content/Prop/Prop1"));
     m_propsAdd5 = std::make_unique<Prop>(Need(*this, "Content/Prop/Prop0"));
-    m_title = NeedComponent<ge::RectTransform>(*this, "Content/Title/Title");
+    m_title = ComponentOf<ge::RectTransform>(*this, "Content/Title/Title");
     m_titleImage = m_title;
-    m_titleText = NeedComponent<ge::RectTransform>(*this, "Content/Title/Text");
+    m_titleText = ComponentOf<ge::RectTransform>(*this, "Content/Title/Text");
 
     m_propsAdd5->button()->onClick().AddListener([this] {
         if (OnChoicePropAdd5)

@@ -31,18 +31,7 @@ constexpr float kEffectLift = 20.0f;
 constexpr float kCurtainFade = 0.2f;
 constexpr float kCurtainHold = 0.5f;
 
-ge::Transform* Need(ge::Transform* root, const std::string& path) {
-    ge::Transform* t = root->Find(path);
-    PirnEngine::IHotFixedUIBehavior::CheckComponent(t, path);
-    return t;
-}
-
-template <class T>
-T* NeedComponent(ge::Transform* root, const std::string& path) {
-    T* c = Need(root, path)->GetComponent<T>();
-    PirnEngine::IHotFixedUIBehavior::CheckComponent(c, path);
-    return c;
-}
+using Ui = PirnEngine::IHotFixedUIBehavior;
 
 void SetActive(const ge::Handle<ge::GameObject>& obj, bool on) {
     if (obj)
@@ -55,12 +44,12 @@ void SetActive(const ge::Handle<ge::GameObject>& obj, bool on) {
 
 LevelItem::LevelItem(ge::Transform* root)
     : root_(root),
-      button_(NeedComponent<ge::Button>(root, "")),
-      m_textMeshLevel(NeedComponent<ge::Text>(root, "MeshLevel")),
-      m_passSign(Need(root, "PassSign")) {
-    Need(root, "Level")->gameObject()->SetActive(false);
+      button_(Ui::NeedComponent<ge::Button>(root, "")),
+      m_textMeshLevel(Ui::NeedComponent<ge::Text>(root, "MeshLevel")),
+      m_passSign(Ui::NeedChild(root, "PassSign")) {
+    Ui::NeedChild(root, "Level")->gameObject()->SetActive(false);
     for (int i = 0; i < 3; ++i)
-        m_levelStars.emplace_back(Need(root, "LevelStar" + std::to_string(i)));
+        m_levelStars.emplace_back(Ui::NeedChild(root, "LevelStar" + std::to_string(i)));
     button_->onClick().AddListener(ge::Action<>([this] {
         if (m_levelClickEvent)
             m_levelClickEvent(m_level);
@@ -72,11 +61,11 @@ void LevelItem::SetLevelInfo(int level, bool isUnLock, bool isPass, int starCoun
     m_textMeshLevel->SetText(std::to_string(level));
     const int tab = !isUnLock ? 0 : isPass ? 2 : 1;
     for (int i = 0; i < 3; ++i)
-        Need(m_passSign.get(), std::to_string(i))->gameObject()->SetActive(i == tab);
+        Ui::NeedChild(m_passSign.get(), std::to_string(i))->gameObject()->SetActive(i == tab);
     for (int i = 0; i < 3; ++i) {
         ge::Transform* star = m_levelStars[static_cast<size_t>(i)].get();
         star->gameObject()->SetActive(isUnLock);
-        Need(star, "On")->gameObject()->SetActive(isUnLock && i < starCount);
+        Ui::NeedChild(star, "On")->gameObject()->SetActive(isUnLock && i < starCount);
     }
 }
 
@@ -101,7 +90,7 @@ void HallView::RestartClouds() {
 }
 
 std::unique_ptr<HallView::ItemPool> HallView::MakePool(const char* templatePath) {
-    ge::Transform* source = Need(transform(), std::string(kLevels) + "/" + templatePath);
+    ge::Transform* source = Ui::NeedChild(transform(), std::string(kLevels) + "/" + templatePath);
     source->gameObject()->SetActive(false);
     ge::Handle<ge::Transform> src(source);
     return std::make_unique<ItemPool>(
@@ -122,35 +111,35 @@ HallView::ItemPool& HallView::PoolOf(int passType) {
 void HallView::BindWidget(PirnEngine::BaseWidget* baseWidget) {
     HotFixedView::BindWidget(baseWidget);
     ge::Transform* root = transform();
-    m_viewport = NeedComponent<ge::RectTransform>(root, "Scroll View/Viewport");
-    m_content = NeedComponent<ge::RectTransform>(root, "Scroll View/Viewport/Content");
-    m_scrollRect = NeedComponent<ge::ScrollRect>(root, "Scroll View");
+    m_viewport = Ui::NeedComponent<ge::RectTransform>(root, "Scroll View/Viewport");
+    m_content = Ui::NeedComponent<ge::RectTransform>(root, "Scroll View/Viewport/Content");
+    m_scrollRect = Ui::NeedComponent<ge::ScrollRect>(root, "Scroll View");
     m_scrollRect->onValueChanged().AddListener(
         ge::Action<ge::Vector2>([this](ge::Vector2) { OnScroll(); }));
-    m_pointer = Need(root, std::string(kLevels) + "/Pointer");
-    m_pointerBowen = Need(root, std::string(kLevels) + "/bowen");
-    m_nextLevelEffect = Need(root, std::string(kLevels) + "/NextLevelEffect");
-    m_objGiftFlag = Need(root, "Content/BtnGift/Sign")->gameObject();
-    m_objGiftTime = Need(root, "Content/BtnGift/Time")->gameObject();
-    m_objShopVideoFlag = Need(root, "Content/BtnCoinShop/Sign")->gameObject();
-    m_objSignFlag = Need(root, "Content/BtnSign/Sign")->gameObject();
-    m_objStarFlag = Need(root, "Content/BtnStar/Sign")->gameObject();
-    m_btnTimeLimitedProduct = Need(root, "Content/BtnTimeLimitedProduct")->gameObject();
-    m_btnClear = Need(root, "Content/BtnClear")->gameObject();
-    m_btnOpen = Need(root, "Content/BtnOpen")->gameObject();
-    m_btnStar = Need(root, "Content/BtnStar");
-    m_btnSetting = Need(root, "Content/BtnSetting");
-    m_btnEvaluate = Need(root, "Content/BtnEvaluate");
-    m_starSlider = NeedComponent<ge::Slider>(root, "Content/BtnStar/Time");
-    m_textStarCount = NeedComponent<ge::Text>(root, "Content/BtnStar/Time/Text");
-    m_loadingUp = NeedComponent<ge::CanvasGroup>(root, "Scroll View/LoadingUp");
-    m_loadingDown = NeedComponent<ge::CanvasGroup>(root, "Scroll View/LoadingDown");
+    m_pointer = Ui::NeedChild(root, std::string(kLevels) + "/Pointer");
+    m_pointerBowen = Ui::NeedChild(root, std::string(kLevels) + "/bowen");
+    m_nextLevelEffect = Ui::NeedChild(root, std::string(kLevels) + "/NextLevelEffect");
+    m_objGiftFlag = Ui::NeedChild(root, "Content/BtnGift/Sign")->gameObject();
+    m_objGiftTime = Ui::NeedChild(root, "Content/BtnGift/Time")->gameObject();
+    m_objShopVideoFlag = Ui::NeedChild(root, "Content/BtnCoinShop/Sign")->gameObject();
+    m_objSignFlag = Ui::NeedChild(root, "Content/BtnSign/Sign")->gameObject();
+    m_objStarFlag = Ui::NeedChild(root, "Content/BtnStar/Sign")->gameObject();
+    m_btnTimeLimitedProduct = Ui::NeedChild(root, "Content/BtnTimeLimitedProduct")->gameObject();
+    m_btnClear = Ui::NeedChild(root, "Content/BtnClear")->gameObject();
+    m_btnOpen = Ui::NeedChild(root, "Content/BtnOpen")->gameObject();
+    m_btnStar = Ui::NeedChild(root, "Content/BtnStar");
+    m_btnSetting = Ui::NeedChild(root, "Content/BtnSetting");
+    m_btnEvaluate = Ui::NeedChild(root, "Content/BtnEvaluate");
+    m_starSlider = Ui::NeedComponent<ge::Slider>(root, "Content/BtnStar/Time");
+    m_textStarCount = Ui::NeedComponent<ge::Text>(root, "Content/BtnStar/Time/Text");
+    m_loadingUp = Ui::NeedComponent<ge::CanvasGroup>(root, "Scroll View/LoadingUp");
+    m_loadingDown = Ui::NeedComponent<ge::CanvasGroup>(root, "Scroll View/LoadingDown");
 
     m_clearLevelItemPool = MakePool("LevelClear");
     m_bossLevelItemPool = MakePool("LevelBoss");
     m_dragonLevelItemPool = MakePool("LevelDragon");
     {
-        ge::Handle<ge::Transform> gift(Need(root, std::string(kLevels) + "/LevelGift"));
+        ge::Handle<ge::Transform> gift(Ui::NeedChild(root, std::string(kLevels) + "/LevelGift"));
         gift->gameObject()->SetActive(false);
         m_levelGiftItemPool = std::make_unique<GiftPool>(
             [gift] {
@@ -158,8 +147,8 @@ void HallView::BindWidget(PirnEngine::BaseWidget* baseWidget) {
                 copy->transform()->SetLocalScale({1, 1, 1});
                 auto box = std::make_shared<LevelGiftItem>();
                 box->root = copy->transform();
-                box->sprite = NeedComponent<ge::Image>(copy->transform(), "Sprite");
-                box->giftButton = NeedComponent<ge::Button>(copy->transform(), "");
+                box->sprite = Ui::NeedComponent<ge::Image>(copy->transform(), "Sprite");
+                box->giftButton = Ui::NeedComponent<ge::Button>(copy->transform(), "");
                 return box;
             },
             [](const GiftPool::Item& box) {
@@ -171,13 +160,13 @@ void HallView::BindWidget(PirnEngine::BaseWidget* baseWidget) {
 
     for (int i = 0; i < kLevelCount; ++i)
         m_levelPositions.emplace_back(
-            Need(root, ge::Format("{0}/Level ({1})", kLevels, std::to_string(i))));
+            Ui::NeedChild(root, ge::Format("{0}/Level ({1})", kLevels, std::to_string(i))));
     m_levelItems.assign(kLevelCount, nullptr);
 
     // Pictures "1".."n" stacked from the foot; an odd last one joins the last group.
     // Their names become resource names: anything but those numbers is refused
     // here, by name, before a path could climb out of the map's textures.
-    ge::Transform* bgs = Need(root, kBgs);
+    ge::Transform* bgs = Ui::NeedChild(root, kBgs);
     const int n = bgs->childCount();
     for (int j = 0; j < n; ++j) {
         const std::string& name = bgs->GetChild(j)->gameObject()->name();
@@ -195,7 +184,7 @@ void HallView::BindWidget(PirnEngine::BaseWidget* baseWidget) {
     m_bgGroupHeights.assign(static_cast<size_t>(groups), 0.0f);
     m_bgGroupPositionHeights.assign(static_cast<size_t>(groups), 0.0f);
     for (int j = 0; j < n; ++j) {
-        ge::Image* picture = NeedComponent<ge::Image>(bgs, std::to_string(j + 1));
+        ge::Image* picture = Ui::NeedComponent<ge::Image>(bgs, std::to_string(j + 1));
         picture->gameObject()->SetActive(false);
         const size_t g = static_cast<size_t>(std::min(j / kGroupImageCount, groups - 1));
         m_bgImageGroups[g].emplace_back(picture);
@@ -223,8 +212,8 @@ void HallView::BindWidget(PirnEngine::BaseWidget* baseWidget) {
     // The aids stay hidden and unwired unless ShowDevelopmentAids is called.
     m_btnClear->SetActive(false);
     m_btnOpen->SetActive(false);
-    m_cloudController =
-        std::make_unique<CloudController>(Need(root, "Scroll View/Viewport/Content/Front/Cloud"));
+    m_cloudController = std::make_unique<CloudController>(
+        Ui::NeedChild(root, "Scroll View/Viewport/Content/Front/Cloud"));
 }
 
 void HallView::ShowDevelopmentAids(ge::Action<> onClear, ge::Action<> onOpen) {

@@ -8,14 +8,6 @@
 
 namespace RareDaros::Quillory::Hall {
 
-namespace {
-ge::Transform* Node(ge::Transform* root, const char* path) {
-    ge::Transform* t = root->Find(path);
-    PirnEngine::IHotFixedUIBehavior::CheckComponent(t, path);
-    return t;
-}
-}  // namespace
-
 void LevelRewardView::RunOnce(ge::Action<>& action) {
     ge::Action<> run = std::move(action);
     action = nullptr;
@@ -26,14 +18,14 @@ void LevelRewardView::RunOnce(ge::Action<>& action) {
 void LevelRewardView::BindWidget(PirnEngine::BaseWidget* baseWidget) {
     HotFixedView::BindWidget(baseWidget);
     ge::Transform* root = transform();
-    m_rainbowBubble = Node(root, "Content/RainbowBubble");
-    m_lightningBubble = Node(root, "Content/LightningBubble");
-    m_fireBubble = Node(root, "Content/FireBubble");
-    m_coin = Node(root, "Content/Coin");
+    m_rainbowBubble = NeedChild(root, "Content/RainbowBubble");
+    m_lightningBubble = NeedChild(root, "Content/LightningBubble");
+    m_fireBubble = NeedChild(root, "Content/FireBubble");
+    m_coin = NeedChild(root, "Content/Coin");
     m_textCoin = FindText("Content/Coin/Text");
     m_textAdMultiple = FindText("Content/Coin/BtnAd/Text");
-    m_coinStartPosition = Node(root, "Content/CoinStartPosition");
-    m_coinEndPosition = Node(root, "Content/CoinEndPosition");
+    m_coinStartPosition = NeedChild(root, "Content/CoinStartPosition");
+    m_coinEndPosition = NeedChild(root, "Content/CoinEndPosition");
     for (const char* path :
          {"Content/Coin/BtnConfirm", "Content/RainbowBubble/BtnConfirm",
           "Content/LightningBubble/BtnConfirm", "Content/FireBubble/BtnConfirm", "Content/Close"})

@@ -10,23 +10,15 @@
 
 namespace RareDaros::Quillory::Hall {
 
-namespace {
-ge::Transform* Node(ge::Transform* root, const char* path) {
-    ge::Transform* t = root->Find(path);
-    PirnEngine::IHotFixedUIBehavior::CheckComponent(t, path);
-    return t;
-}
-}  // namespace
-
 void RewardView::BindWidget(PirnEngine::BaseWidget* baseWidget) {
     HotFixedView::BindWidget(baseWidget);
     ge::Transform* root = transform();
-    m_coin = Node(root, "Content/Coin");
-    m_life = Node(root, "Content/Life");
-    m_coinStartPosition = Node(root, "Content/CoinStartPosition");
-    m_coinEndPosition = Node(root, "Content/CoinEndPosition");
-    m_lifeStartPosition = Node(root, "Content/LifeStartPosition");
-    m_lifeEndPosition = Node(root, "Content/LifeEndPosition");
+    m_coin = NeedChild(root, "Content/Coin");
+    m_life = NeedChild(root, "Content/Life");
+    m_coinStartPosition = NeedChild(root, "Content/CoinStartPosition");
+    m_coinEndPosition = NeedChild(root, "Content/CoinEndPosition");
+    m_lifeStartPosition = NeedChild(root, "Content/LifeStartPosition");
+    m_lifeEndPosition = NeedChild(root, "Content/LifeEndPosition");
     m_textLife = FindText("Content/Life/Text");
     m_textCoin = FindText("Content/Coin/Text");
     for (const char* path : {"Content/BtnConfirm", "Content/Close"})

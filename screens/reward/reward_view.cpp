@@ -6,26 +6,16 @@
 
 namespace RareDaros::Quillory::Reward {
 
-namespace {
-
-ge::Transform* Node(const RewardView& view, const char* path) {
-    ge::Transform* node = view.transform()->Find(path);
-    PirnEngine::IHotFixedUIBehavior::CheckComponent(node, path);
-    return node;
-}
-
-}  // namespace
-
 void RewardView::BindWidget(PirnEngine::BaseWidget* baseWidget) {
     HotFixedView::BindWidget(baseWidget);
     SetButtonListener("Content/BtnConfirm", ge::Action<>([this] { Receive(); }));
     SetButtonListener("Content/Close", ge::Action<>([this] { Receive(); }));
-    m_coin = Node(*this, "Content/Coin");
-    m_life = Node(*this, "Content/Life");
-    m_coinStartPosition = Node(*this, "Content/CoinStartPosition");
-    m_coinEndPosition = Node(*this, "Content/CoinEndPosition");
-    m_lifeStartPosition = Node(*this, "Content/LifeStartPosition");
-    m_lifeEndPosition = Node(*this, "Content/LifeEndPosition");
+    m_coin = NeedChild("Content/Coin");
+    m_life = NeedChild("Content/Life");
+    m_coinStartPosition = NeedChild("Content/CoinStartPosition");
+    m_coinEndPosition = NeedChild("Content/CoinEndPosition");
+    m_lifeStartPosition = NeedChild("Content/LifeStartPosition");
+    m_lifeEndPosition = NeedChild("Content/LifeEndPosition");
     m_textLife = FindText("Content/Life/Text");
     m_textCoin = FindText("Content/Coin/Text");
 }

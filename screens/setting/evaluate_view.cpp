@@ -5,23 +5,13 @@
 
 namespace RareDaros::Quillory::Evaluate {
 
-namespace {
-
-ge::GameObject* Object(const EvaluateView& view, const char* path) {
-    ge::Transform* node = view.transform()->Find(path);
-    PirnEngine::IHotFixedUIBehavior::CheckComponent(node, path);
-    return node->gameObject();
-}
-
-}  // namespace
-
 void EvaluateView::BindWidget(PirnEngine::BaseWidget* baseWidget) {
     HotFixedView::BindWidget(baseWidget);
     m_emailPlugin = Setting::NativePlugin<PirnEngine::Native::EmailPlugin>(
         "EmailPlugin", "the feedback address goes to the system opener");
-    m_rootEnter = Object(*this, "Content/EnterRoot");
-    m_rootLike = Object(*this, "Content/LikeRoot");
-    m_rootUnlike = Object(*this, "Content/UnlikeRoot");
+    m_rootEnter = NeedChild("Content/EnterRoot")->gameObject();
+    m_rootLike = NeedChild("Content/LikeRoot")->gameObject();
+    m_rootUnlike = NeedChild("Content/UnlikeRoot")->gameObject();
     SetButtonListener("Content/Close",
                       ge::Action<>([] { Post(CreateModuleSleepEvent("Evaluate")); }));
     SetButtonListener("Content/EnterRoot/Like", ge::Action<>([this] {

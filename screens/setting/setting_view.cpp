@@ -12,19 +12,6 @@
 
 namespace RareDaros::Quillory::Setting {
 
-namespace {
-
-template <class T>
-T* Component(const SettingView& view, const char* path) {
-    ge::Transform* node = view.transform()->Find(path);
-    PirnEngine::IHotFixedUIBehavior::CheckComponent(node, path);
-    T* component = node->GetComponent<T>();
-    PirnEngine::IHotFixedUIBehavior::CheckComponent(component, path);
-    return component;
-}
-
-}  // namespace
-
 void SettingView::BindWidget(PirnEngine::BaseWidget* baseWidget) {
     HotFixedView::BindWidget(baseWidget);
     m_emailPlugin = NativePlugin<PirnEngine::Native::EmailPlugin>(
@@ -52,17 +39,17 @@ void SettingView::BindWidget(PirnEngine::BaseWidget* baseWidget) {
     m_txtVersion->SetText(ge::Format("v.{0}", appVersion()));
     if (m_txtVersion->gameObject()->GetComponent<ge::Button>())
         AddButtonListener("Content/txtVersion", ge::Action<>([this] { OnVersionTap(); }));
-    m_toggleNotice = Component<ge::Toggle>(*this, "Content/Notice");
+    m_toggleNotice = NeedComponent<ge::Toggle>("Content/Notice");
     m_toggleNotice->onValueChanged().AddListener(ge::Action<bool>([this](bool isOn) {
         if (OnNoticeValueChanged)
             OnNoticeValueChanged(isOn);
     }));
-    m_tabMusic = Component<PirnEngine::TabWidget>(*this, "Content/Music");
+    m_tabMusic = NeedComponent<PirnEngine::TabWidget>("Content/Music");
     m_tabMusic->OnValueChanged = ge::Action<bool>([this](bool isOn) {
         if (OnMusicValueChanged)
             OnMusicValueChanged(isOn);
     });
-    m_tabSound = Component<PirnEngine::TabWidget>(*this, "Content/Sound");
+    m_tabSound = NeedComponent<PirnEngine::TabWidget>("Content/Sound");
     m_tabSound->OnValueChanged = ge::Action<bool>([this](bool isOn) {
         if (OnSoundValueChanged)
             OnSoundValueChanged(isOn);

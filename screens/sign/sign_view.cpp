@@ -8,14 +8,8 @@ namespace RareDaros::Quillory::Sign {
 
 namespace {
 
-ge::Transform* Node(ge::Transform* root, const std::string& path) {
-    ge::Transform* node = root->Find(path);
-    PirnEngine::IHotFixedUIBehavior::CheckComponent(node, path);
-    return node;
-}
-
 ge::GameObject* Object(ge::Transform* root, const std::string& path) {
-    return Node(root, path)->gameObject();
+    return PirnEngine::IHotFixedUIBehavior::NeedChild(root, path)->gameObject();
 }
 
 void SetActive(const ge::Handle<ge::GameObject>& object, bool active) {
@@ -29,16 +23,16 @@ void SignView::BindWidget(PirnEngine::BaseWidget* baseWidget) {
     HotFixedView::BindWidget(baseWidget);
     for (int i = 0; i < kDays; ++i) {
         DayItem& d = m_days[static_cast<size_t>(i)];
-        ge::Transform* t = Node(transform(), "Content/Daily" + std::to_string(i));
+        ge::Transform* t = NeedChild(transform(), "Content/Daily" + std::to_string(i));
         d.transform = t;
         for (int b = 0; b < 2; ++b)
             d.m_bgs[static_cast<size_t>(b)] = Object(t, "Bg/Bg" + std::to_string(b));
         d.m_receive = Object(t, "Receive");
-        d.m_textRewardCount = Node(t, "Text")->GetComponent<ge::Text>();
+        d.m_textRewardCount = NeedChild(t, "Text")->GetComponent<ge::Text>();
         if (i < kDays - 1) {
             for (int k = 0; k < 3; ++k)
                 d.m_titles[static_cast<size_t>(k)] = Object(t, "Title/title" + std::to_string(k));
-            d.m_textDayCount = Node(t, "Title/Text")->GetComponent<ge::Text>();
+            d.m_textDayCount = NeedChild(t, "Title/Text")->GetComponent<ge::Text>();
             d.m_receiveSign = Object(t, "1-6Day");
         } else {
             d.m_receiveSign = Object(t, "7Day");
@@ -55,8 +49,8 @@ void SignView::BindWidget(PirnEngine::BaseWidget* baseWidget) {
                                                OnReConnect();
                                        }));
     m_connecting = Object(transform(), "Content/Connecting");
-    m_coinEndPosition = Node(transform(), "Content/CoinEndPosition");
-    m_lifeEndPosition = Node(transform(), "Content/LifeEndPosition");
+    m_coinEndPosition = NeedChild(transform(), "Content/CoinEndPosition");
+    m_lifeEndPosition = NeedChild(transform(), "Content/LifeEndPosition");
     SetButtonListener("Content/Close", ge::Action<>([] { Post(CreateModuleSleepEvent("Sign")); }));
 }
 

@@ -9,12 +9,6 @@ namespace RareDaros::Quillory::StarReward {
 
 namespace {
 
-ge::Transform* Node(const PirnEngine::HotFixedView& view, const char* path) {
-    ge::Transform* node = view.transform()->Find(path);
-    PirnEngine::IHotFixedUIBehavior::CheckComponent(node, path);
-    return node;
-}
-
 void SetActive(const ge::Handle<ge::GameObject>& object, bool active) {
     if (ge::GameObject* o = object.get())
         o->SetActive(active);
@@ -35,9 +29,9 @@ void StarRewardView::BindWidget(PirnEngine::BaseWidget* baseWidget) {
                           if (OnClose)
                               OnClose();
                       }));
-    m_hasReward = Node(*this, "Content/BtnConfirm/Has")->gameObject();
-    m_hasNoReward = Node(*this, "Content/BtnConfirm/HasNo")->gameObject();
-    m_boxAnimator = Node(*this, "Content/Coin")->GetComponent<ge::Animator>();
+    m_hasReward = NeedChild("Content/BtnConfirm/Has")->gameObject();
+    m_hasNoReward = NeedChild("Content/BtnConfirm/HasNo")->gameObject();
+    m_boxAnimator = NeedChild("Content/Coin")->GetComponent<ge::Animator>();
 }
 
 void StarRewardView::SetReward(bool hasReward) {
@@ -54,15 +48,15 @@ void StarRewardGetView::BindWidget(PirnEngine::BaseWidget* baseWidget) {
                                              OnReceiveGet();
                                      }));
     for (size_t i = 0; i < m_rewardItems.size(); ++i) {
-        ge::Transform* item = Node(*this, kItemPaths[i]);
+        ge::Transform* item = NeedChild(kItemPaths[i]);
         m_rewardItems[i].transform = item;
         m_rewardItems[i].textCount = item->Find("Text")->GetComponent<ge::Text>();
         item->gameObject()->SetActive(false);
     }
-    m_closeRoot = Node(*this, "Content/Root/CloseRoot")->gameObject();
-    m_openRoot = Node(*this, "Content/Root/OpenRoot");
-    m_root = Node(*this, "Content/Root");
-    m_openParticle = Node(*this, "Content/Root/Particle")->gameObject();
+    m_closeRoot = NeedChild("Content/Root/CloseRoot")->gameObject();
+    m_openRoot = NeedChild("Content/Root/OpenRoot");
+    m_root = NeedChild("Content/Root");
+    m_openParticle = NeedChild("Content/Root/Particle")->gameObject();
 }
 
 void StarRewardGetView::Show(std::vector<RewardData> rewardDatas) {

@@ -9,12 +9,6 @@ namespace RareDaros::Quillory::Turntable {
 
 namespace {
 
-ge::Transform* Node(const TurntableView& view, const char* path) {
-    ge::Transform* node = view.transform()->Find(path);
-    PirnEngine::IHotFixedUIBehavior::CheckComponent(node, path);
-    return node;
-}
-
 void SetActive(const ge::Handle<ge::GameObject>& object, bool active) {
     if (ge::GameObject* o = object.get())
         o->SetActive(active);
@@ -39,17 +33,17 @@ void TurntableView::BindWidget(PirnEngine::BaseWidget* baseWidget) {
     SetButtonListener("Content/GiftReceive/BtnConfirm",
                       ge::Action<>([this] { OnGiftReceiveClose(); }));
     m_textCountTime = FindText("Content/BtnConfirmGray/Text");
-    m_btnReceiveGray = Node(*this, "Content/BtnConfirmGray")->gameObject();
-    m_coinStartPosition = Node(*this, "Content/CoinStartPosition");
-    m_coinEndPosition = Node(*this, "Content/CoinEndPosition");
-    m_lifeStartPosition = Node(*this, "Content/LifeStartPosition");
-    m_lifeEndPosition = Node(*this, "Content/LifeEndPosition");
-    m_table = Node(*this, "Content/Table");
-    m_gift = Node(*this, "Content/Gift");
-    m_giftReceiveRoot = Node(*this, "Content/GiftReceive")->gameObject();
-    m_giftLightning = Node(*this, "Content/GiftReceive/Lightning")->gameObject();
-    m_giftRainbow = Node(*this, "Content/GiftReceive/Rainbow")->gameObject();
-    m_giftFire = Node(*this, "Content/GiftReceive/Fire")->gameObject();
+    m_btnReceiveGray = NeedChild("Content/BtnConfirmGray")->gameObject();
+    m_coinStartPosition = NeedChild("Content/CoinStartPosition");
+    m_coinEndPosition = NeedChild("Content/CoinEndPosition");
+    m_lifeStartPosition = NeedChild("Content/LifeStartPosition");
+    m_lifeEndPosition = NeedChild("Content/LifeEndPosition");
+    m_table = NeedChild("Content/Table");
+    m_gift = NeedChild("Content/Gift");
+    m_giftReceiveRoot = NeedChild("Content/GiftReceive")->gameObject();
+    m_giftLightning = NeedChild("Content/GiftReceive/Lightning")->gameObject();
+    m_giftRainbow = NeedChild("Content/GiftReceive/Rainbow")->gameObject();
+    m_giftFire = NeedChild("Content/GiftReceive/Fire")->gameObject();
 }
 
 void TurntableView::ResetTable() {

@@ -11,12 +11,6 @@ namespace RareDaros::Quillory::UIEffect {
 
 namespace {
 
-ge::Transform* Node(const UIEffectView& view, const std::string& path) {
-    ge::Transform* node = view.transform()->Find(path);
-    PirnEngine::IHotFixedUIBehavior::CheckComponent(node, path);
-    return node;
-}
-
 void Launch(ge::Transform* node, ge::Vector3 at) {
     node->SetLocalScale(ge::Vector3{0.5f, 0.5f, 0.5f});
     node->gameObject()->SetActive(true);
@@ -36,9 +30,9 @@ ge::Tween Land(ge::Transform* node, ge::Vector3 end) {
 
 void UIEffectView::BindWidget(PirnEngine::BaseWidget* baseWidget) {
     HotFixedView::BindWidget(baseWidget);
-    m_effectLife = Node(*this, "Content/Life");
+    m_effectLife = NeedChild("Content/Life");
     for (int i = 0; i < kCoinCount; ++i)
-        m_effectCoins[i] = Node(*this, "Content/Coin" + std::to_string(i));
+        m_effectCoins[i] = NeedChild("Content/Coin" + std::to_string(i));
 }
 
 void UIEffectView::ShowCoinEffect(ge::Vector3 startLocalPosition, ge::Vector3 endLocalPosition,

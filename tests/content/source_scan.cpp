@@ -1388,6 +1388,8 @@ private:
             {"AddButtonListener", 0, LookupKind::Child},
             {"SetText", 0, LookupKind::Child},
             {"ChildComponent", 0, LookupKind::Child},
+            {"NeedChild", 0, LookupKind::Child},
+            {"NeedComponent", 0, LookupKind::Child},
             {"Child", 0, LookupKind::Child},
             {"GetChildView", 0, LookupKind::Child},
             {"Find", 0, LookupKind::Child},

@@ -10,6 +10,12 @@ void IHotFixedUIBehavior::CheckComponent(const void* target, std::string_view co
             ge::Format("Component: {0} is not exists!", componentPath));
 }
 
+ge::Transform* IHotFixedUIBehavior::NeedChild(ge::Transform* root, std::string_view componentPath) {
+    ge::Transform* child = root ? root->Find(componentPath) : nullptr;
+    CheckComponent(child, componentPath);
+    return child;
+}
+
 ge::Button* IHotFixedUIBehavior::FindButton(std::string_view componentPath) const {
     ge::Button* button = FindChild<ge::Button>(componentPath);
     CheckComponent(button, componentPath);

@@ -65,6 +65,23 @@ public:
     }
     // ge::NullReferenceException "Component: {0} is not exists!" when target is null.
     static void CheckComponent(const void* target, std::string_view componentPath);
+    // The child at the path below `root` (or below the bound widget);
+    // the CheckComponent exception naming the path when there is none.
+    static ge::Transform* NeedChild(ge::Transform* root, std::string_view componentPath);
+    ge::Transform* NeedChild(std::string_view componentPath) const {
+        return NeedChild(transform(), componentPath);
+    }
+    // The T of that child, failing the same way when it has none.
+    template <class T>
+    static T* NeedComponent(ge::Transform* root, std::string_view componentPath) {
+        T* component = NeedChild(root, componentPath)->GetComponent<T>();
+        CheckComponent(component, componentPath);
+        return component;
+    }
+    template <class T>
+    T* NeedComponent(std::string_view componentPath) const {
+        return NeedComponent<T>(transform(), componentPath);
+    }
     ge::Button* FindButton(std::string_view componentPath) const;
     ge::Text* FindText(std::string_view componentPath) const;
     // Adds the callback to the button's click listeners.
