@@ -68,12 +68,13 @@ const bool registered = [] {
 
 // ---- face
 
-FontFace::FontFace(TTF_Font* primary, TTF_Font* fallback, int pixelSize)
+FontFace::FontFace(Font& primary, Font* fallback, int pixelSize)
     : primary_(primary), fallback_(fallback), pixelSize_(pixelSize) {
-    ascent_ = TTF_FontAscent(primary_);
-    descent_ = -TTF_FontDescent(primary_);
-    lineSkip_ = TTF_FontLineSkip(primary_);
-    height_ = TTF_FontHeight(primary_);
+    TTF_Font* font = primary_.At(pixelSize_);
+    ascent_ = TTF_FontAscent(font);
+    descent_ = -TTF_FontDescent(font);
+    lineSkip_ = TTF_FontLineSkip(font);
+    height_ = TTF_FontHeight(font);
     // Small to begin with: most faces hold a few dozen glyphs (digits, one
     // label), and the atlas and the renderer's copy of it both cost its full
     // size. Growing by doubling costs one copy and a rebuild of the face's
@@ -119,16 +120,16 @@ const Glyph& FontFace::GetGlyph(uint32_t cp) {
         return it->second;
     Glyph g;
     TTF_Font* font = nullptr;
-    if (TTF_GlyphIsProvided32(primary_, cp)) {
-        font = primary_;
-    } else if (fallback_ && TTF_GlyphIsProvided32(fallback_, cp)) {
-        font = fallback_;
+    if (primary_.HasCharacter(cp)) {
+        font = primary_.At(pixelSize_);
+    } else if (fallback_ && fallback_->HasCharacter(cp)) {
+        font = fallback_->At(pixelSize_);
         g.fromFallback = true;
     }
     if (!font) {
         // Shown as nothing, but it still takes the room of a space.
         int minx, maxx, miny, maxy, adv = pixelSize_ / 2;
-        TTF_GlyphMetrics32(primary_, ' ', &minx, &maxx, &miny, &maxy, &adv);
+        TTF_GlyphMetrics32(primary_.At(pixelSize_), ' ', &minx, &maxx, &miny, &maxy, &adv);
         g.advance = adv;
         return glyphs_.emplace(cp, g).first->second;
     }
@@ -183,7 +184,7 @@ const Glyph& FontFace::GetGlyph(uint32_t cp) {
             }
             atlas_->Apply();
             // A fallback glyph sits on the primary font's baseline.
-            int shift = font == primary_ ? 0 : ascent_ - TTF_FontAscent(font);
+            int shift = g.fromFallback ? ascent_ - TTF_FontAscent(font) : 0;
             g.offsetX = x0;
             g.offsetY = y0 + shift;
             g.width = w;
@@ -199,7 +200,7 @@ const Glyph& FontFace::GetGlyph(uint32_t cp) {
 int FontFace::Kerning(uint32_t previous, uint32_t cp) {
     if (!previous)
         return 0;
-    return TTF_GetFontKerningSizeGlyphs32(primary_, previous, cp);
+    return TTF_GetFontKerningSizeGlyphs32(primary_.At(pixelSize_), previous, cp);
 }
 
 // ---- font
@@ -207,26 +208,31 @@ int FontFace::Kerning(uint32_t previous, uint32_t cp) {
 Font::Font(std::filesystem::path file, std::string name, std::shared_ptr<Font> fallback)
     : file_(std::move(file)), name_(std::move(name)), fallback_(std::move(fallback)) {
     InitTtf();
-    // Opening one size proves the file is a font.
-    Open(16);
+    // Opening it proves the file is a font.
+    size_ = 16;
+    font_ = TTF_OpenFont(file_.c_str(), size_);
+    if (!font_)
+        throw ContentException(file_.string() + ": cannot open the font: " + TTF_GetError());
+    TTF_SetFontHinting(font_, TTF_HINTING_LIGHT);
 }
 
 Font::~Font() {
     faces_.clear();
-    for (auto& [size, f] : opened_)
-        TTF_CloseFont(f);
+    TTF_CloseFont(font_);
 }
 
-TTF_Font* Font::Open(int pixelSize) {
-    auto it = opened_.find(pixelSize);
-    if (it != opened_.end())
-        return it->second;
-    TTF_Font* f = TTF_OpenFont(file_.c_str(), pixelSize);
-    if (!f)
-        throw ContentException(file_.string() + ": cannot open the font: " + TTF_GetError());
-    TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
-    opened_[pixelSize] = f;
-    return f;
+TTF_Font* Font::At(int pixelSize) {
+    // Setting a size drops only SDL_ttf's own small glyph cache; the faces
+    // keep theirs in their atlases, so sizes change only when a face meets
+    // a new glyph or kerns a line.
+    if (pixelSize == size_)
+        return font_;
+    if (TTF_SetFontSize(font_, pixelSize) == 0)
+        size_ = pixelSize;
+    else
+        Log::Error(file_.string() + ": cannot set the size " + std::to_string(pixelSize) + ": " +
+                   TTF_GetError());
+    return font_;
 }
 
 FontFace& Font::Face(int pixelSize) {
@@ -234,13 +240,12 @@ FontFace& Font::Face(int pixelSize) {
     auto it = faces_.find(pixelSize);
     if (it != faces_.end())
         return *it->second;
-    TTF_Font* fallback = fallback_ ? fallback_->Open(pixelSize) : nullptr;
-    auto face = std::make_unique<FontFace>(Open(pixelSize), fallback, pixelSize);
+    auto face = std::make_unique<FontFace>(*this, fallback_.get(), pixelSize);
     return *faces_.emplace(pixelSize, std::move(face)).first->second;
 }
 
 bool Font::HasCharacter(uint32_t cp) {
-    return TTF_GlyphIsProvided32(Open(16), cp) != 0;
+    return TTF_GlyphIsProvided32(font_, cp) != 0;
 }
 
 std::shared_ptr<Font> Font::Get(std::string_view name) {

@@ -9,9 +9,11 @@
 // Other fonts load by resource path (Resources::Load<Font>("Fonts/x") reads
 // content/Resources/Fonts/x.ttf, .ttc or .otf).
 //
-// Each pixel size has its own face: the opened font and a glyph atlas (one
-// texture that grows as glyphs are added; version() changes when it grows,
-// and layouts made before then must be made again).
+// Each pixel size has its own face: metrics and a glyph atlas (one texture
+// that grows as glyphs are added; version() changes when it grows, and
+// layouts made before then must be made again). A font file is opened once
+// and set to the size a face asks for: every opening holds the file's tables
+// (a few hundred KB for the CJK font), so one per size added up to megabytes.
 //
 // Layout works in pixels with y growing downwards from the top of the box.
 // Main thread only.
@@ -33,6 +35,7 @@ typedef struct _TTF_Font TTF_Font;
 namespace ge {
 
 class Texture;
+class Font;
 
 struct Glyph {
     bool present = false;  // false: neither the font nor its fallback has it
@@ -46,7 +49,9 @@ struct Glyph {
 
 class FontFace {
 public:
-    FontFace(TTF_Font* primary, TTF_Font* fallback, int pixelSize);
+    // primary outlives the face; fallback (may be null) is asked only for
+    // characters primary lacks.
+    FontFace(Font& primary, Font* fallback, int pixelSize);
     ~FontFace();
     FontFace(const FontFace&) = delete;
     FontFace& operator=(const FontFace&) = delete;
@@ -66,8 +71,8 @@ public:
 private:
     bool Place(int w, int h, int& x, int& y);
     void Grow();
-    TTF_Font* primary_;
-    TTF_Font* fallback_;
+    Font& primary_;
+    Font* fallback_;
     int pixelSize_;
     int ascent_ = 0, descent_ = 0, lineSkip_ = 0, height_ = 0;
     std::unordered_map<uint32_t, Glyph> glyphs_;
@@ -97,11 +102,14 @@ public:
     bool HasCharacter(uint32_t codepoint);
 
 private:
-    TTF_Font* Open(int pixelSize);
+    friend class FontFace;
+    // The opened file set to a size.
+    TTF_Font* At(int pixelSize);
     std::filesystem::path file_;
     std::string name_;
     std::shared_ptr<Font> fallback_;
-    std::map<int, TTF_Font*> opened_;
+    TTF_Font* font_ = nullptr;
+    int size_ = 0;
     std::map<int, std::unique_ptr<FontFace>> faces_;
 };
 
