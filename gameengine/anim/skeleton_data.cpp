@@ -193,6 +193,41 @@ struct SkeletonReader : AnimReader {
         data.animations_.push_back(std::move(anim));
     }
 
+    // Copies each sprite's pixels to its place (top-left corners, gutter
+    // included) in a clear surface of the given size.
+    static SDL_Surface* Pack(const std::vector<std::shared_ptr<Sprite>>& sprites,
+                             const std::vector<std::pair<int, int>>& topLeft, int width,
+                             int height) {
+        SDL_Surface* to =
+            SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+        if (!to)
+            throw SystemException(std::string("cannot make a figure's texture: ") + SDL_GetError());
+        SDL_FillRect(to, nullptr, 0);
+        SDL_LockSurface(to);
+        for (size_t i = 0; i < sprites.size(); ++i) {
+            const Sprite& sprite = *sprites[i];
+            SDL_Surface* from = sprite.texture()->surface();
+            SDL_LockSurface(from);
+            const Rect r = sprite.rect();
+            const int sx = static_cast<int>(r.x), sw = static_cast<int>(r.width);
+            const int sh = static_cast<int>(r.height);
+            // Surfaces keep their rows top first; sprite rects start at the bottom.
+            const int sTop = from->h - static_cast<int>(r.y) - sh;
+            const auto [dx, dy] = topLeft[i];
+            for (int row = 0; row < sh; ++row) {
+                const auto* src = static_cast<const uint8_t*>(from->pixels) +
+                                  static_cast<ptrdiff_t>(sTop + row) * from->pitch + sx * 4;
+                auto* dst = static_cast<uint8_t*>(to->pixels) +
+                            static_cast<ptrdiff_t>(dy + kGutter + row) * to->pitch +
+                            (dx + kGutter) * 4;
+                std::memcpy(dst, src, static_cast<size_t>(sw) * 4);
+            }
+            SDL_UnlockSurface(from);
+        }
+        SDL_UnlockSurface(to);
+        return to;
+    }
+
     // Packs the sprites into rows of one texture, tallest first.
     void BuildTexture(const pugi::xml_node& root) {
         if (sprites.empty())
@@ -229,37 +264,24 @@ struct SkeletonReader : AnimReader {
             Fail(root, "the figure's sprites need " + std::to_string(width) + " x " +
                            std::to_string(height) + " pixels, more than " +
                            std::to_string(kMaxTextureSide) + " on a side");
-        auto texture = Texture::Create(width, height, Color::clear(), data.source_);
-        SDL_Surface* to = texture->surface();
-        SDL_LockSurface(to);
         for (size_t i = 0; i < sprites.size(); ++i) {
-            const Sprite& sprite = *sprites[i];
-            SDL_Surface* from = sprite.texture()->surface();
-            SDL_LockSurface(from);
-            const Rect r = sprite.rect();
-            const int sx = static_cast<int>(r.x), sw = static_cast<int>(r.width);
-            const int sh = static_cast<int>(r.height);
-            // Surfaces keep their rows top first; sprite rects start at the bottom.
-            const int sTop = from->h - static_cast<int>(r.y) - sh;
+            const Rect r = sprites[i]->rect();
             const auto [dx, dy] = topLeft[i];
-            for (int row = 0; row < sh; ++row) {
-                const auto* src = static_cast<const uint8_t*>(from->pixels) +
-                                  static_cast<ptrdiff_t>(sTop + row) * from->pitch + sx * 4;
-                auto* dst = static_cast<uint8_t*>(to->pixels) +
-                            static_cast<ptrdiff_t>(dy + kGutter + row) * to->pitch +
-                            (dx + kGutter) * 4;
-                std::memcpy(dst, src, static_cast<size_t>(sw) * 4);
-            }
-            SDL_UnlockSurface(from);
+            const int sh = static_cast<int>(r.height);
             SkeletonRegion& region = data.regions_[i];
             const float fw = static_cast<float>(width), fh = static_cast<float>(height);
             const float left = static_cast<float>(dx + kGutter);
             const float bottom = static_cast<float>(height - (dy + kGutter + sh));
-            region.uv = {left / fw, bottom / fh, static_cast<float>(sw) / fw,
+            region.uv = {left / fw, bottom / fh, static_cast<float>(r.width) / fw,
                          static_cast<float>(sh) / fh};
         }
-        SDL_UnlockSurface(to);
-        texture->Apply();
+        // The packed pixels can be made again from the sprites' own images,
+        // so the texture frees them like one read from a file.
+        auto pack = [sprites = sprites, topLeft = std::move(topLeft), width, height] {
+            return Pack(sprites, topLeft, width, height);
+        };
+        auto texture = std::make_shared<Texture>(pack(), data.source_);
+        texture->SetRestore(std::move(pack));
         data.texture_ = std::move(texture);
     }
 };

@@ -324,7 +324,13 @@ int64_t Damage::Area() const {
 void DrawCommands::Seal(int width, int height) {
     const SDL_Rect target{0, 0, width, height};
     for (DrawCommand& c : commands_) {
-        c.stamp = c.texture ? c.texture->stamp() : 0;
+        c.stamp = 0;
+        if (c.texture) {
+            c.stamp = c.texture->stamp();
+            // Recorded, even outside the target: a page scrolled just off
+            // the screen keeps its renderer copies.
+            c.texture->MarkShown();
+        }
         SDL_Rect b = target;  // a clear ignores the clip rect
         if (c.kind == DrawCommand::Kind::Fill || c.kind == DrawCommand::Kind::Copy) {
             b = c.dst;

@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <fstream>
@@ -111,6 +113,18 @@ constexpr uint64_t kKeepFrames = 60;
 // decoding it again inside that frame would stall it; a texture that stays
 // unshown this long (a popup loaded with its screen) lets them go.
 constexpr uint64_t kKeepUndrawnFrames = 600;
+// Frames the renderer's copies of a texture stay after the last frame that
+// showed it: long enough that an effect shown every few seconds keeps them.
+constexpr uint64_t kKeepHiddenFrames = 300;
+
+// Pixel buffers under the allocator's mmap threshold (most sprites and every
+// scaled copy) go back to the heap when freed, where glibc keeps their pages;
+// after this much was freed the upkeep hands the free pages back.
+constexpr size_t kTrimAfterBytes = 1 << 20;
+
+size_t Bytes(int width, int height) {
+    return static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+}
 
 // Every texture, for the upkeep after each frame. Textures may be made and
 // dropped on worker threads (a background load's data), hence the lock.
@@ -118,6 +132,7 @@ struct Registry {
     std::mutex mutex;
     std::vector<Texture*> textures;
     uint64_t clock = 1;
+    size_t freedSinceTrim = 0;
 };
 
 Registry& Textures() {
@@ -252,14 +267,28 @@ void Texture::SetSource(std::shared_ptr<const std::string> encoded) {
     changed_ = false;
 }
 
+void Texture::SetRestore(std::function<SDL_Surface*()> restore) {
+    restore_ = std::move(restore);
+    changed_ = false;
+}
+
+void Texture::MarkShown() {
+    // Main thread only, like every write of the clock.
+    shown_ = Textures().clock;
+}
+
 SDL_Surface* Texture::Pixels() const {
     pixelsUsed_ = Textures().clock;
     if (surface_)
         return surface_;
     SDL_Surface* s = nullptr;
     try {
-        SurfacePtr decoded = DecodeBytes(*encoded_, name_);
-        s = TakeCopy(decoded);
+        if (encoded_) {
+            SurfacePtr decoded = DecodeBytes(*encoded_, name_);
+            s = TakeCopy(decoded);
+        } else if (restore_) {
+            s = ToRgba(restore_());
+        }
     } catch (const std::exception& e) {
         Log::Error("texture '" + name_ + "' cannot be decoded again: " + e.what());
     }
@@ -284,7 +313,7 @@ SDL_Surface* Texture::surface() const {
 }
 
 bool Texture::ReleasePixels() {
-    if (!surface_ || !encoded_ || changed_)
+    if (!surface_ || (!encoded_ && !restore_) || changed_)
         return false;
     SDL_FreeSurface(surface_);
     surface_ = nullptr;
@@ -297,18 +326,40 @@ void Texture::Upkeep() {
     const uint64_t now = ++r.clock;
     const uint64_t live = render_detail::LiveRendererGeneration();
     for (Texture* t : r.textures) {
-        const bool copied = t->gpuGeneration_ == live && (t->gpu_ || !t->scaled_.empty());
-        if (t->surface_ && now - t->pixelsUsed_ > (copied ? kKeepFrames : kKeepUndrawnFrames))
-            t->ReleasePixels();
+        bool copied = t->gpuGeneration_ == live && (t->gpu_ || !t->scaled_.empty());
+        // The pixels stay while a copy exists, or can be made again.
+        if (copied && now - t->shown_ > kKeepHiddenFrames) {
+            r.freedSinceTrim += t->CopyBytes();
+            t->DropCopies();
+            copied = false;
+        }
+        if (t->surface_ && now - t->pixelsUsed_ > (copied ? kKeepFrames : kKeepUndrawnFrames) &&
+            t->ReleasePixels())
+            r.freedSinceTrim += Bytes(t->width_, t->height_);
         if (t->scaled_.empty() || t->gpuGeneration_ != live)
             continue;
         std::erase_if(t->scaled_, [&](const Scaled& s) {
             const bool replaced = s.drawn < t->drawn_ && now - s.drawn > kKeepFrames;
-            if (replaced)
+            if (replaced) {
+                r.freedSinceTrim += Bytes(s.width, s.height);
                 SDL_DestroyTexture(s.texture);
+            }
             return replaced;
         });
     }
+#ifdef __GLIBC__
+    if (r.freedSinceTrim >= kTrimAfterBytes) {
+        malloc_trim(0);
+        r.freedSinceTrim = 0;
+    }
+#endif
+}
+
+size_t Texture::CopyBytes() const {
+    size_t bytes = gpu_ ? Bytes(width_, height_) : 0;
+    for (const Scaled& s : scaled_)
+        bytes += Bytes(s.width, s.height);
+    return bytes;
 }
 
 void Texture::DropCopies() {
@@ -404,6 +455,7 @@ void Texture::ReplaceSurface(SDL_Surface* surface) {
     width_ = s->w;
     height_ = s->h;
     encoded_.reset();
+    restore_ = nullptr;
     DropCopies();
     opacity_.clear();
     stamp_ = NextStamp();

@@ -9,8 +9,12 @@
 // A texture read from an image file or bytes keeps the encoded image too (a
 // PNG is a tenth of its pixels or less), so while a runtime runs, pixels that
 // no draw has needed for a while are freed and decoded again on the next
-// read: the renderer's copies are what draws use. A texture changed through
-// SetPixel, or made in memory, keeps its pixels.
+// read: the renderer's copies are what draws use. A texture made in memory
+// with a way to make its pixels again (SetRestore) frees them the same way;
+// one changed through SetPixel, or made in memory without it, keeps them.
+// The renderer's copies of a texture that no frame has shown for a while
+// (a screen asleep behind another) are freed too, and made again when a
+// frame shows it.
 //
 // A Sprite is a rectangle of a texture (pixels, origin bottom-left) with a
 // pivot (fractions of the rectangle), pixelsPerUnit (texture pixels per world
@@ -29,6 +33,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,6 +86,8 @@ public:
     bool ReleasePixels();
     // The scaled copies kept for the renderer.
     size_t scaledCopies() const { return scaled_.size(); }
+    // The renderer's copies: the full-size one and the scaled ones.
+    size_t rendererCopies() const { return (gpu_ ? 1 : 0) + scaled_.size(); }
 
     // Render internals: the pixels (decoded again if they were freed), and the
     // renderer's copy for a renderer generation (see RenderSystem), made or
@@ -101,6 +108,13 @@ public:
 
     // The encoded image the pixels come from; the loaders set it.
     void SetSource(std::shared_ptr<const std::string> encoded);
+    // Makes the texture's pixels again (an RGBA surface of the same size,
+    // owned by the caller) after they were freed; for pixels made in memory.
+    void SetRestore(std::function<SDL_Surface*()> restore);
+
+    // A recorded frame shows this texture (the renderer marks every frame's
+    // textures, drawn or only kept on screen).
+    void MarkShown();
 
     // Frees what textures of the live runtime no longer need: pixels unused
     // for a while, and scaled copies that newer draws of the same texture
@@ -113,14 +127,17 @@ private:
     int width_ = 0, height_ = 0;
     std::string name_;
     std::shared_ptr<const std::string> encoded_;
+    std::function<SDL_Surface*()> restore_;
     // Changed by SetPixel: the encoded image no longer matches the pixels.
     bool changed_ = false;
     // Upkeep clock values: the last read of the pixels, the last draw.
     mutable uint64_t pixelsUsed_ = 0;
     uint64_t drawn_ = 0;
+    uint64_t shown_ = 0;
     SDL_Surface* Pixels() const;
     FilterMode filter_ = FilterMode::Bilinear;
     void DropCopies();
+    size_t CopyBytes() const;
     // Forgets copies of an earlier renderer and brings the ones of this
     // renderer up to date with the pixels after Apply.
     void Sync(uint64_t generation);

@@ -121,25 +121,35 @@ TEST_F(Skeletons, AFigureFileGivesPartsAnimationsAndOneTextureOfItsSprites) {
                                                      {"Art/tip", Color::green()},
                                                      {"Art/shut", Color(0.5f, 0, 0, 1)}};
     ASSERT_EQ(data->regions().size(), std::size(sprites));
-    const Texture& t = *data->texture();
-    for (size_t i = 0; i < std::size(sprites); ++i) {
-        const SkeletonRegion& r = data->regions()[i];
-        SCOPED_TRACE(r.path);
-        EXPECT_EQ(r.path, sprites[i].first);
-        auto at = [&](float u, float v) {
-            return t.GetPixel(static_cast<int>(u * t.width()), static_cast<int>(v * t.height()));
-        };
-        const float u0 = r.uv.xMin() + 0.5f / t.width(), u1 = r.uv.xMax() - 0.5f / t.width();
-        const float v0 = r.uv.yMin() + 0.5f / t.height(), v1 = r.uv.yMax() - 0.5f / t.height();
-        for (Color c : {at(u0, v0), at(u1, v1)}) {
-            EXPECT_NEAR(c.r, sprites[i].second.r, 0.01f);
-            EXPECT_NEAR(c.g, sprites[i].second.g, 0.01f);
-            EXPECT_NEAR(c.b, sprites[i].second.b, 0.01f);
+    // Packed in memory, the pixels are made again from the sprites' images
+    // once freed.
+    Texture& t = *data->texture();
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "as packed" : "made again");
+        if (pass == 1) {
+            ASSERT_TRUE(t.ReleasePixels());
+            ASSERT_FALSE(t.pixelsInMemory());
         }
-        EXPECT_FLOAT_EQ(r.uv.width * t.width(), r.size.x);
-        EXPECT_FLOAT_EQ(r.uv.height * t.height(), r.size.y);
-        // Clear around it, so filtering takes nothing from its neighbours.
-        EXPECT_EQ(at(r.uv.xMin() - 0.5f / t.width(), v0).a, 0);
+        for (size_t i = 0; i < std::size(sprites); ++i) {
+            const SkeletonRegion& r = data->regions()[i];
+            SCOPED_TRACE(r.path);
+            EXPECT_EQ(r.path, sprites[i].first);
+            auto at = [&](float u, float v) {
+                return t.GetPixel(static_cast<int>(u * t.width()),
+                                  static_cast<int>(v * t.height()));
+            };
+            const float u0 = r.uv.xMin() + 0.5f / t.width(), u1 = r.uv.xMax() - 0.5f / t.width();
+            const float v0 = r.uv.yMin() + 0.5f / t.height(), v1 = r.uv.yMax() - 0.5f / t.height();
+            for (Color c : {at(u0, v0), at(u1, v1)}) {
+                EXPECT_NEAR(c.r, sprites[i].second.r, 0.01f);
+                EXPECT_NEAR(c.g, sprites[i].second.g, 0.01f);
+                EXPECT_NEAR(c.b, sprites[i].second.b, 0.01f);
+            }
+            EXPECT_FLOAT_EQ(r.uv.width * t.width(), r.size.x);
+            EXPECT_FLOAT_EQ(r.uv.height * t.height(), r.size.y);
+            // Clear around it, so filtering takes nothing from its neighbours.
+            EXPECT_EQ(at(r.uv.xMin() - 0.5f / t.width(), v0).a, 0);
+        }
     }
 }
 

@@ -21,6 +21,8 @@ using rendertest::RenderWorld;
 
 // More frames than a texture keeps unused pixels or replaced copies.
 constexpr int kPastKeep = 90;
+// More frames than the renderer's copies of a texture no frame shows stay.
+constexpr int kPastHidden = 330;
 
 // Every pixel its own colour, some of them see-through, so a draw of it is
 // blended and a wrong or shifted pixel shows.
@@ -164,6 +166,38 @@ TEST_F(TextureMemory, PixelsStayLongerUntilTheRendererHoldsTheirCopy) {
     EXPECT_FALSE(ahead->pixelsInMemory()) << "drawn from the renderer's copy since";
     rw.world.Step(600);
     EXPECT_FALSE(unshown->pixelsInMemory()) << "never drawn, long unused";
+}
+
+// A screen asleep behind another (the map behind a level) gives back its
+// renderer copies; one that stays on screen keeps them even while nothing
+// on it changes, so no frame is drawn, and shown again it looks the same.
+TEST_F(TextureMemory, CopiesOfATextureNoFrameShowsAreFreedAndMadeAgain) {
+    SpriteRenderer* plain = Show(-2, 10);
+    SpriteRenderer* scaled = Show(2, 2.5f);
+    PatternPng(rw.world.contentDir() / "Resources/Textures/still.png");
+    auto still = Resources::Load<Sprite>("Textures/still");
+    ASSERT_TRUE(still);
+    GameObject* stillGo = GameObject::Create("still");
+    stillGo->transform()->SetPosition({0, 3, 0});
+    stillGo->AddComponent<SpriteRenderer>()->SetSprite(
+        Sprite::Create(still->texture(), {}, {0.5f, 0.5f}, 10));
+    rw.world.Step(1);
+    const FrameImage before = rw.Frame();
+    const Texture& t = *sprite->texture();
+    EXPECT_EQ(t.rendererCopies(), 2u);
+
+    plain->gameObject()->SetActive(false);
+    scaled->gameObject()->SetActive(false);
+    rw.world.Step(kPastHidden);
+    EXPECT_EQ(t.rendererCopies(), 0u);
+    EXPECT_FALSE(t.pixelsInMemory());
+    EXPECT_EQ(still->texture()->rendererCopies(), 1u) << "on screen all along";
+
+    plain->gameObject()->SetActive(true);
+    scaled->gameObject()->SetActive(true);
+    rw.world.Step(1);
+    EXPECT_EQ(rw.Frame().rgba, before.rgba);
+    EXPECT_EQ(t.rendererCopies(), 2u);
 }
 
 TEST_F(TextureMemory, ScaledCopiesThatLaterDrawsReplacedAreFreed) {
