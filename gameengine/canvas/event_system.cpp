@@ -224,16 +224,24 @@ void EventSystem::Process() {
         left.SetPosition(pos);
         left.SetScrollDelta(in.mouseScrollDelta());
         left.SetButton(PointerEventData::InputButton::Left);
-        RaycastAll(left, hits_);
-        RaycastResult first;
-        for (auto& h : hits_) {
-            if (h.gameObject) {
-                first = h;
-                break;
+        // A pointer that rests with no button held, as a phone's screen
+        // does between touches, keeps what it was over: the raycast through
+        // every graphic is most of an idle frame's input work.
+        bool resting = !created && left.delta() == Vector2{} && in.mouseScrollDelta() == Vector2{};
+        for (int b = 0; b < 3 && resting; ++b)
+            resting = !in.GetMouseButton(b) && !in.GetMouseButtonDown(b) && !in.GetMouseButtonUp(b);
+        if (!resting) {
+            RaycastAll(left, hits_);
+            RaycastResult first;
+            for (auto& h : hits_) {
+                if (h.gameObject) {
+                    first = h;
+                    break;
+                }
             }
+            hits_.clear();
+            left.SetPointerCurrentRaycast(first);
         }
-        hits_.clear();
-        left.SetPointerCurrentRaycast(first);
 
         for (int b = 0; b < 3 && StillRunning(); ++b) {
             PointerEventData* d = &left;
@@ -308,6 +316,13 @@ void EventSystem::DeselectIfSelectionChanged(GameObject* overGo, BaseEventData& 
 void EventSystem::ProcessPress(PointerEventData& data, bool pressed, bool released) {
     GameObject* over = data.pointerCurrentRaycast().gameObject.get();
     if (pressed) {
+        // Entered before it is pressed, also when the press is the first
+        // the pointer did there.
+        if (data.pointerEnter() != over) {
+            HandlePointerExitAndEnter(data, over);
+            if (!StillRunning())
+                return;
+        }
         data.SetEligibleForClick(true);
         data.SetDelta({});
         data.SetDragging(false);

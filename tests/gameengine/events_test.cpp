@@ -314,5 +314,19 @@ TEST_F(EventsTest, MoveGoesToHoveredObjectsWhenThePointerMoves) {
     EXPECT_EQ(outer->moves, 3);
 }
 
+// A resting pointer, like a finger off a phone's screen, is not traced
+// through the UI every frame: a button that appears under it is entered
+// when the pointer presses, before the press lands on it.
+TEST_F(EventsTest, ARestingPointerMeetsWhatAppearedUnderItWhenItActs) {
+    ui.MoveTo({200, 150});
+    world.Step(3);
+    auto* btn = Record<ClickRecorder>(Node("Btn", {100, 100, 200, 100}));
+    world.Step(3);
+    EXPECT_EQ(log.lines, Lines{});
+    ui.TapAt({200, 150});
+    EXPECT_EQ(log.lines, (Lines{"Btn.enter", "Btn.down", "Btn.up", "Btn.click"}));
+    EXPECT_EQ(btn->last.pointerCurrentRaycast().gameObject.get(), btn->gameObject());
+}
+
 }  // namespace
 }  // namespace ge
