@@ -66,6 +66,7 @@ void GameObject::RefreshActive() {
     if (now == activeInHierarchy_)
         return;
     activeInHierarchy_ = now;
+    MarkHierarchyChanged();
     Runtime& rt = runtime();
 
     // Callbacks may add, remove or destroy components and children, or flip
@@ -121,6 +122,7 @@ void GameObject::Attach(std::unique_ptr<Component> c) {
         dead->MarkDestroyed();
         runtime().Bury(std::move(dead));
         t->MarkDirty();
+        MarkHierarchyChanged();
         t->OnParentChanged();
         return;
     }
@@ -188,6 +190,7 @@ std::unique_ptr<GameObject> GameObject::DetachFromOwner() {
     auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == this; });
     std::unique_ptr<GameObject> self = std::move(*it);
     list.erase(it);
+    MarkHierarchyChanged();
     return self;
 }
 
@@ -206,6 +209,7 @@ void GameObject::MoveTo(GameObject* newParent, Scene* newScene, int index) {
     index = std::clamp(index, 0, static_cast<int>(list.size()));
     list.insert(list.begin() + index, std::move(self));
     transform_->MarkDirty();
+    MarkHierarchyChanged();
     transform_->OnParentChanged();
     RefreshActive();
 }

@@ -19,6 +19,7 @@
 #include "gameengine/core/routine_scheduler.h"
 #include "gameengine/core/scene.h"
 #include "gameengine/core/scene_loader.h"
+#include "gameengine/core/transform.h"
 #include "gameengine/core/worker_pool.h"
 
 namespace ge {
@@ -367,6 +368,7 @@ void Runtime::Activate(Behaviour& b) {
     if (b.inUpdateList_ || b.gameObject_->destroying_)
         return;
     b.inUpdateList_ = true;
+    MarkHierarchyChanged();
     b.updateIndex_ = static_cast<int>(updateList_.size());
     updateList_.push_back(&b);
     if (!b.started_)
@@ -378,6 +380,7 @@ void Runtime::Deactivate(Behaviour& b) {
     if (!b.inUpdateList_)
         return;
     b.inUpdateList_ = false;
+    MarkHierarchyChanged();
     updateList_[b.updateIndex_] = nullptr;
     b.updateIndex_ = -1;
     ++updateHoles_;

@@ -9,6 +9,18 @@
 
 namespace ge {
 
+namespace {
+uint64_t hierarchyGeneration = 1;
+}  // namespace
+
+void MarkHierarchyChanged() {
+    ++hierarchyGeneration;
+}
+
+uint64_t HierarchyGeneration() {
+    return hierarchyGeneration;
+}
+
 Transform* Transform::parent() const {
     GameObject* p = gameObject()->parent();
     return p ? p->transform() : nullptr;
@@ -52,6 +64,7 @@ void Transform::SetSiblingIndex(int index) {
     auto self = std::move(list[from]);
     list.erase(list.begin() + from);
     list.insert(list.begin() + to, std::move(self));
+    MarkHierarchyChanged();
     OnTransformChanged();
     OnSiblingIndexChanged();
 }

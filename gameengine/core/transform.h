@@ -5,12 +5,22 @@
 // World values are derived from the parents and cached; setting any local
 // value marks the subtree for recomputation.
 
+#include <cstdint>
 #include <string_view>
 
 #include "gameengine/core/component.h"
 #include "gameengine/core/math.h"
 
 namespace ge {
+
+// The hierarchy's change counter: bumped when a behaviour is enabled or
+// disabled (by its flag, its node's activity, being added or destroyed) and
+// when a node moves to another parent or among its siblings. Whoever keeps
+// something worked out from the hierarchy (the world renderers in draw
+// order) works it out again when the generation moved. Process-wide, like
+// the UI's draw-order counter; main thread only.
+void MarkHierarchyChanged();
+uint64_t HierarchyGeneration();
 
 class Transform : public Component {
 public:

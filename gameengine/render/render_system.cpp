@@ -14,6 +14,7 @@
 #include "gameengine/core/log.h"
 #include "gameengine/core/runtime.h"
 #include "gameengine/core/scene.h"
+#include "gameengine/core/transform.h"
 #include "gameengine/render/camera.h"
 #include "gameengine/render/draw_list.h"
 #include "gameengine/render/draw_order.h"
@@ -75,6 +76,20 @@ Matrix4x4 TargetFromWorld(const Camera* cam, int targetHeight) {
     return flip * ortho * view;
 }
 
+}  // namespace
+
+struct RenderSystem::WorldRenderers {
+    struct Entry {
+        Handle<Renderer> renderer;
+        int hierarchy;  // the node's place in the walk, as the canvases number it
+    };
+    std::vector<Entry> entries;
+    // The generations the walk was made at; 0: never walked.
+    uint64_t hierarchyGeneration = 0, uiGeneration = 0;
+};
+
+namespace {
+
 struct WorldItem {
     int layerValue;
     int order;
@@ -110,12 +125,24 @@ public:
     void Run() {
         list_.ClearAll({0, 0, 0, 255});
 
+        // A walk numbers the nodes as the canvases' order does: when the
+        // hierarchy changed, both number them again in this frame.
+        RenderSystem::WorldRenderers& world = rs_.worldRenderers();
+        const uint64_t hierarchy = HierarchyGeneration();
+        if (hierarchy != world.hierarchyGeneration)
+            MarkUiHierarchyChanged();
+        const uint64_t ui = UiHierarchyGeneration();
         std::vector<FrameItem> layerItems;
         for (FrameLayer* layer : rt_.Service<FrameLayers>().all()) {
             layer->PrepareFrame();
             layer->Items(layerItems);
         }
-        CollectRenderers();
+        if (hierarchy != world.hierarchyGeneration || ui != world.uiGeneration) {
+            WalkRenderers(world);
+            world.hierarchyGeneration = hierarchy;
+            world.uiGeneration = ui;
+        }
+        CollectRenderers(world);
 
         full_ = {0, 0, static_cast<float>(rs_.width()), static_cast<float>(rs_.height())};
         for (Camera* cam : Camera::AllCameras(rt_)) {
@@ -164,7 +191,8 @@ public:
     }
 
 private:
-    void CollectRenderers() {
+    void WalkRenderers(RenderSystem::WorldRenderers& world) {
+        world.entries.clear();
         int index = 0;
         auto visit = [&](auto& self, GameObject& g) -> void {
             if (!g.activeInHierarchy())
@@ -175,10 +203,8 @@ private:
                     continue;
                 auto* rr = static_cast<Renderer*>(c.get());
                 rr->SetVisible(false);
-                if (!rr->enabled())
-                    continue;
-                renderers_.push_back({SortingLayer::GetLayerValueFromID(rr->sortingLayerID()),
-                                      rr->sortingOrder(), mine, rr, nullptr});
+                if (rr->enabled())
+                    world.entries.push_back({rr, mine});
             }
             for (auto& child : g.children())
                 self(self, *child);
@@ -186,6 +212,19 @@ private:
         for (Scene* s : {&rt_.activeScene(), &rt_.dontDestroyScene()}) {
             for (GameObject* root : s->GetRootGameObjects())
                 visit(visit, *root);
+        }
+    }
+
+    // The walked renderers with their sorting keys of this frame (those
+    // change without a walk).
+    void CollectRenderers(const RenderSystem::WorldRenderers& world) {
+        for (const auto& e : world.entries) {
+            Renderer* rr = e.renderer.get();
+            if (!rr)
+                continue;
+            rr->SetVisible(false);
+            renderers_.push_back({SortingLayer::GetLayerValueFromID(rr->sortingLayerID()),
+                                  rr->sortingOrder(), e.hierarchy, rr, nullptr});
         }
     }
 
@@ -297,6 +336,7 @@ Color FrameImage::At(int x, int y) const {
 RenderSystem::RenderSystem()
     : shown_(std::make_unique<DrawCommands>()),
       next_(std::make_unique<DrawCommands>()),
+      world_(std::make_unique<WorldRenderers>()),
       damage_(std::make_unique<Damage>()),
       pending_(std::make_unique<Damage>()) {}
 

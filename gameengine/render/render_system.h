@@ -145,6 +145,12 @@ public:
     SDL_Window* window() const { return window_; }
     uint64_t generation() const { return generation_; }
 
+    // Render internals: the enabled world renderers in hierarchy order, as
+    // the last walk over the scenes found them; walked again only when the
+    // hierarchy or the UI's draw order changed.
+    struct WorldRenderers;
+    WorldRenderers& worldRenderers() { return *world_; }
+
 private:
     void OpenWith(Runtime& rt, const WindowOptions& options);
     // Opens the window and its renderer as choice says (why: the reason, for
@@ -174,6 +180,7 @@ private:
     // What the target holds (the window shows it once presented), and the
     // frame being made.
     std::unique_ptr<DrawCommands> shown_, next_;
+    std::unique_ptr<WorldRenderers> world_;
     // The software renderer draws into the window's surface, which keeps
     // its pixels between frames, so a frame can be drawn only where it
     // changed. A GPU renderer's back buffer is undefined after presenting.

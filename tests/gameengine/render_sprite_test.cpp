@@ -4,6 +4,8 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "gameengine/assets/resources.h"
 #include "gameengine/canvas/canvas.h"
 #include "gameengine/canvas/image.h"
@@ -120,6 +122,49 @@ TEST_F(RenderSprites, OneOrderForSpritesAndCanvases) {
         EXPECT_PIXEL(img, 50, 50, c.expected, 0.01f);
         DestroyImmediate(root);
     }
+}
+
+// The renderers' hierarchy order is kept between frames and worked out
+// again when the hierarchy changes: each step changes only the world
+// sprites, never the canvas, and the pixel shows who is on top.
+TEST_F(RenderSprites, TheOrderFollowsHierarchyChangesBetweenFrames) {
+    GameObject* root = GameObject::Create("Root");
+    GameObject* holder = GameObject::Create("Holder", root->transform());
+    SpriteRenderer* red = Quad("Red", Color::red(), 0, 0, root);
+    GameObject* cv = GameObject::Create("Canvas", root->transform());
+    auto* canvas = cv->AddComponent<Canvas>();
+    canvas->SetRenderMode(RenderMode::ScreenSpaceCamera);
+    canvas->SetWorldCamera(cam);
+    GameObject* box = GameObject::Create("Box", cv->transform());
+    box->AddComponent<Image>()->SetColor(Color::blue());
+    static_cast<RectTransform*>(box->transform())->SetSizeDelta({10, 10});
+    SpriteRenderer* green = nullptr;
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        Color top;
+    };
+    const Step steps[] = {
+        {"the canvas after the sprite", [] {}, Color::blue()},
+        {"the sprite moved last", [&] { red->transform()->SetAsLastSibling(); }, Color::red()},
+        {"the sprite switched off", [&] { red->SetEnabled(false); }, Color::blue()},
+        {"and on again", [&] { red->SetEnabled(true); }, Color::red()},
+        {"its node moved under one before the canvas",
+         [&] { red->transform()->SetParent(holder->transform()); }, Color::blue()},
+        {"a sprite added after the canvas",
+         [&] { green = Quad("Green", Color::green(), 0, 0, root); }, Color::green()},
+        {"that one's node switched off", [&] { green->gameObject()->SetActive(false); },
+         Color::blue()},
+        {"the first one's order raised", [&] { red->SetSortingOrder(1); }, Color::red()},
+        {"and destroyed", [&] { DestroyImmediate(red); }, Color::blue()},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.change();
+        rw.world.Step(1);
+        EXPECT_PIXEL(rw.Frame(), 50, 50, s.top, 0.01f);
+    }
+    DestroyImmediate(root);
 }
 
 TEST_F(RenderSprites, TintAndAlphaBlendOverTheBackground) {
