@@ -120,14 +120,22 @@ TEST_F(MapLayout, AnAnchorExactlyAtTheBandsEdgeHasNoDisc) {
 }
 
 TEST_F(MapLayout, GoingAwayAndBackMakesNoNewDiscs) {
+    // The map holds its scrolling while a background pair loads on a
+    // worker: each push waits for that, so the distance scrolled does not
+    // depend on how fast the worker is.
+    auto loaded = [&] {
+        ASSERT_TRUE(world.StepUntil([&] { return view().scrollRect()->enabled(); }, 600));
+    };
     auto visit = [&](int there, int back) {
         view().SetPosition(there);
         view().SetPosition(back);
         // And by scrolling, as the player does.
         for (int frame = 0; frame < 90; ++frame) {
+            loaded();
             view().scrollRect()->SetVelocity({0, frame < 45 ? -3000.0f : 3000.0f});
             world.Step();
         }
+        loaded();
         view().scrollRect()->StopMovement();
         world.StepSeconds(1.5);
         view().SetPosition(back);
