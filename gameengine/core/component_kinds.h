@@ -17,14 +17,28 @@ template <class... Ts>
 uint32_t ComponentKinds(const Component& c) {
     static_assert(sizeof...(Ts) <= 32);
     // Keyed by the type_info's address: one per class in a statically linked
-    // program.
+    // program. A small direct-mapped table in front of the map answers the
+    // walks' lookups with one compare; a class whose slot another took is
+    // found in the map.
+    struct Slot {
+        const std::type_info* type = nullptr;
+        uint32_t kinds = 0;
+    };
+    static Slot slots[64];
     static std::unordered_map<const std::type_info*, uint32_t> kinds;
     const std::type_info& t = typeid(c);
-    if (auto it = kinds.find(&t); it != kinds.end())
-        return it->second;
-    uint32_t k = 0, bit = 1;
-    ((k |= dynamic_cast<const Ts*>(&c) ? bit : 0, bit <<= 1), ...);
-    kinds.emplace(&t, k);
+    Slot& slot = slots[(reinterpret_cast<uintptr_t>(&t) >> 4) & 63];
+    if (slot.type == &t)
+        return slot.kinds;
+    uint32_t k = 0;
+    if (auto it = kinds.find(&t); it != kinds.end()) {
+        k = it->second;
+    } else {
+        uint32_t bit = 1;
+        ((k |= dynamic_cast<const Ts*>(&c) ? bit : 0, bit <<= 1), ...);
+        kinds.emplace(&t, k);
+    }
+    slot = {&t, k};
     return k;
 }
 
