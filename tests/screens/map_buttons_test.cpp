@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <any>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "gameengine/canvas/canvas.h"
 #include "gameengine/canvas/graphic_raycaster.h"
 #include "gameengine/core/datetime.h"
+#include "gameengine/core/scope_exit.h"
 #include "gameengine/prefs/player_prefs.h"
 #include "gameengine/services/ad_sdk.h"
 #include "map_fixture.h"
@@ -53,22 +55,39 @@ protected:
 // ---- the "gift" video's reloads
 
 TEST_F(MapButtons, SixFailedReloadsThreeSecondsApartThenTheSeriesEndsAndALoadEndsItEarly) {
+    // Every reload fails at once and its news is in before the next frame:
+    // the SDK's answers come on its own thread in real time, and a fill
+    // landing somewhere in the frames stepped here would end the series.
+    ge::ads::Sdk::SetLoadDelay(0);
+    ge::ads::Sdk::Script(kGiftUnit, {.fill = false});
+    ge::OnScopeExit reset("the ad SDK's script", [] { ge::ads::Sdk::Reset(); });
+    auto step = [&](double seconds) {
+        // The map's world runs at the test default of 60 frames a second.
+        for (int frame = 0; frame < static_cast<int>(std::lround(seconds * 60)); ++frame) {
+            ge::ads::Sdk::Flush();
+            world.Step();
+        }
+    };
     ASSERT_NO_FATAL_FAILURE(Start());
+    // The map's own load at its wake-up failed too: its series is under way.
+    step(25);
+    ASSERT_EQ(hall->loadAdCount(), 0);
     std::vector<int> counts;
     for (int failure = 1; failure <= 7; ++failure) {
         hall->OnAdFailedToLoad();
-        world.StepSeconds(2.9);
+        step(2.9);
         EXPECT_EQ(hall->loadAdCount(), failure - 1) << "reloaded before 3 s";
-        world.StepSeconds(0.2);
+        step(0.2);
         counts.push_back(hall->loadAdCount());
-        EXPECT_FALSE(hall->isRetryingAdLoad());
+        // A reload's own failure waits for the next; the series' end does not.
+        EXPECT_EQ(hall->isRetryingAdLoad(), failure < 7);
     }
     EXPECT_EQ(counts, (std::vector<int>{1, 2, 3, 4, 5, 6, 0}));
 
     hall->OnAdFailedToLoad();
-    world.StepSeconds(3.1);
+    step(3.1);
     hall->OnAdFailedToLoad();
-    world.StepSeconds(3.1);
+    step(3.1);
     ASSERT_EQ(hall->loadAdCount(), 2);
     hall->OnAdLoaded();
     EXPECT_EQ(hall->loadAdCount(), 0) << "a load starts the next series afresh";
