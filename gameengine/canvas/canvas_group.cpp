@@ -29,13 +29,22 @@ void ForGroups(const GameObject& node, F&& f) {
     }
 }
 
+// Process-wide, like the draw order's counter.
+uint64_t interactionGeneration = 1;
+
 }  // namespace
+
+uint64_t CanvasGroup::InteractionGeneration() {
+    return interactionGeneration;
+}
 
 void CanvasGroup::SetAlpha(float a) {
     alpha_ = Mathf::Clamp01(a);
 }
 
 void CanvasGroup::SetInteractable(bool v) {
+    if (v != interactable_)
+        ++interactionGeneration;
     interactable_ = v;
 }
 
@@ -45,14 +54,17 @@ void CanvasGroup::SetBlocksRaycasts(bool v) {
 
 void CanvasGroup::SetIgnoreParentGroups(bool v) {
     ignoreParentGroups_ = v;
+    ++interactionGeneration;
     MarkUiHierarchyChanged();
 }
 
 void CanvasGroup::OnEnable() {
+    ++interactionGeneration;
     MarkUiHierarchyChanged();
 }
 
 void CanvasGroup::OnDisable() {
+    ++interactionGeneration;
     MarkUiHierarchyChanged();
 }
 

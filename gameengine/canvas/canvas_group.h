@@ -6,6 +6,7 @@
 // A disabled group (or one on an inactive node) counts as absent.
 // Main thread only.
 
+#include <cstdint>
 #include "gameengine/core/component.h"
 
 namespace ge {
@@ -28,6 +29,10 @@ public:
     // The combined values of the groups on `node` and above.
     static float GroupAlpha(const GameObject& node);
     static bool AllowsInteraction(const GameObject& node);
+    // Changes when what AllowsInteraction answers may have changed without
+    // the hierarchy changing: a group's interactable or ignoreParentGroups
+    // switched, a group enabled or disabled.
+    static uint64_t InteractionGeneration();
     static bool AllowsRaycasts(const GameObject& node);
 
 protected:

@@ -13,6 +13,7 @@
 #include "gameengine/core/class_registry.h"
 #include "gameengine/core/game_object.h"
 #include "gameengine/core/runtime.h"
+#include "gameengine/core/transform.h"
 #include "gameengine/render/resource_fields.h"
 
 namespace ge {
@@ -183,6 +184,11 @@ void Selectable::OnDisable() {
 }
 
 void Selectable::Update() {
+    const uint64_t now[2] = {HierarchyGeneration(), CanvasGroup::InteractionGeneration()};
+    if (now[0] == groupsSeen_[0] && now[1] == groupsSeen_[1])
+        return;
+    groupsSeen_[0] = now[0];
+    groupsSeen_[1] = now[1];
     bool allow = CanvasGroup::AllowsInteraction(*gameObject());
     if (allow != groupsAllow_) {
         groupsAllow_ = allow;

@@ -162,8 +162,11 @@ private:
     AnimationTriggers triggers_;
     SpriteState spriteState_;
     // What CanvasGroups allowed when last looked at; their changes are
-    // noticed once a frame.
+    // noticed once a frame, looked at again only when a group or the
+    // hierarchy changed since (a walk up every button's parents each frame
+    // was a twentieth of an idle map's frame).
     bool groupsAllow_ = true;
+    uint64_t groupsSeen_[2] = {0, 0};
     bool registered_ = false;
 };
 

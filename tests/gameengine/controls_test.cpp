@@ -127,6 +127,17 @@ TEST_F(ControlsTest, ButtonTintFollowsItsState) {
     group->SetInteractable(false);
     world.Step();
     EXPECT_EQ(tint(), colors.disabledColor);
+    // And when it allows it again, or the button moves under one that
+    // does not: nothing but the group or the hierarchy changes.
+    group->SetInteractable(true);
+    world.Step();
+    EXPECT_EQ(tint(), colors.normalColor);
+    GameObject* locked = Node("Locked", {0, 0, 1080, 1920}, nullptr, false);
+    locked->AddComponent<CanvasGroup>()->SetInteractable(false);
+    world.Step();
+    go->transform()->SetParent(locked->transform());
+    world.Step();
+    EXPECT_EQ(tint(), colors.disabledColor);
 }
 
 // ---- Toggle
