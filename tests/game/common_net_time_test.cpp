@@ -267,13 +267,16 @@ TEST_F(NetTimeTest, FailuresRetryEveryTwoSecondsThroughTheFourAddressesInTurn) {
     timer.StartGetNetTime();  // one request at a time
     for (size_t attempt = 1; attempt <= 5; ++attempt) {
         SCOPED_TRACE(attempt);
+        // Stepped from the frame the request went out, so the 2 s count
+        // from the frame its answer came in, however fast that was.
         ASSERT_TRUE(Answered());
         EXPECT_EQ(server.paths().size(), attempt);
         EXPECT_FALSE(timer.HasNetTime());
         // Nothing new before the 2 s are up, the next address after them.
         world.StepSeconds(1.9);
         EXPECT_EQ(server.paths().size(), attempt);
-        world.StepSeconds(0.2);
+        EXPECT_FALSE(timer.isGetting());
+        ASSERT_TRUE(world.StepUntil([&] { return timer.isGetting(); }, 12));
     }
     const std::vector<std::string> expected = {"/0", "/1", "/2", "/3", "/0"};
     std::vector<std::string> first = server.paths();
