@@ -66,7 +66,11 @@ def road_points():
 def picture(n):
     base = (n - 1) * PIC_H  # the picture's bottom edge above the content's bottom
     top = base + PIC_H
-    out = [f'<svg xmlns="http://www.w3.org/2000/svg" width="{W}" height="{PIC_H}" viewBox="0 0 {W} {PIC_H}">',
+    # Rendered at half the design resolution, like the level backgrounds: a
+    # soft picture loses nothing by it, and a page is decoded in a quarter of
+    # the time (the map shows a page it loaded ahead the moment it scrolls
+    # in) and holds a quarter of the memory. The widget's rect sets its size.
+    out = [f'<svg xmlns="http://www.w3.org/2000/svg" width="{W // 2}" height="{PIC_H // 2}" viewBox="0 0 {W} {PIC_H}">',
            f'  <!-- Map picture {n} of {PICS}: the landscape from {base} to {top} units above the map\'s foot. -->',
            '  <defs><linearGradient id="g" x1="0" y1="0" x2="0" y2="1">'
            f'<stop offset="0" stop-color="{colour_at(top, 0)}"/><stop offset="1" stop-color="{colour_at(base, 0)}"/>'
