@@ -180,8 +180,12 @@ void Transform::SetRotation(Quaternion q) {
 }
 
 Vector3 Transform::lossyScale() const {
-    Transform* par = parent();
-    return par ? Vector3::Scale(par->lossyScale(), localScale_) : localScale_;
+    if (lossyDirty_) {
+        Transform* par = parent();
+        lossy_ = par ? Vector3::Scale(par->lossyScale(), localScale_) : localScale_;
+        lossyDirty_ = false;
+    }
+    return lossy_;
 }
 
 void Transform::Rotate(Vector3 eulerDegrees) {
@@ -202,6 +206,7 @@ void Transform::MarkDirty() {
     // A clean node's descendants may be dirty or clean, so walk them all;
     // trees are shallow and this is cheaper than it looks.
     dirty_ = true;
+    lossyDirty_ = true;
     OnTransformChanged();
     for (auto& child : gameObject()->children())
         child->transform()->MarkDirty();

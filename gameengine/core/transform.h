@@ -103,6 +103,9 @@ private:
     Vector3 localScale_ = Vector3::one();
     mutable Matrix4x4 world_;
     mutable bool dirty_ = true;
+    // lossyScale, kept like the world matrix: text asks for it every frame.
+    mutable Vector3 lossy_;
+    mutable bool lossyDirty_ = true;
 };
 
 }  // namespace ge

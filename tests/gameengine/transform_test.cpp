@@ -94,6 +94,25 @@ TEST_F(Transforms, SetParentKeepsWorldOrLocal) {
     EXPECT_THROW(p->transform()->SetParent(p->transform()), ge::InvalidOperationException);
 }
 
+// The world scale is kept between reads: an ancestor's change, a move to
+// another parent and the node's own change each show in the next read.
+TEST_F(Transforms, TheWorldScaleFollowsEveryChangeAbove) {
+    GameObject* a = GameObject::Create("a");
+    GameObject* b = GameObject::Create("b", a->transform());
+    GameObject* c = GameObject::Create("c", b->transform());
+    GameObject* other = GameObject::Create("other");
+    other->transform()->SetLocalScale({5, 5, 5});
+    ExpectNear(c->transform()->lossyScale(), {1, 1, 1});
+    a->transform()->SetLocalScale({2, 3, 1});
+    ExpectNear(c->transform()->lossyScale(), {2, 3, 1});
+    b->transform()->SetLocalScale({0.5f, 2, 1});
+    ExpectNear(c->transform()->lossyScale(), {1, 6, 1});
+    b->transform()->SetParent(other->transform(), false);
+    ExpectNear(c->transform()->lossyScale(), {2.5f, 10, 5});
+    c->transform()->SetLocalScale({2, 1, 1});
+    ExpectNear(c->transform()->lossyScale(), {5, 10, 5});
+}
+
 TEST_F(Transforms, SiblingOrder) {
     GameObject* p = GameObject::Create("p");
     for (const char* n : {"a", "b", "c"})
