@@ -84,8 +84,8 @@ struct RenderSystem::WorldRenderers {
         int hierarchy;  // the node's place in the walk, as the canvases number it
     };
     std::vector<Entry> entries;
-    // The generations the walk was made at; 0: never walked.
-    uint64_t hierarchyGeneration = 0, uiGeneration = 0;
+    // The hierarchy generation the walk was made at; 0: never walked.
+    uint64_t hierarchyGeneration = 0;
 };
 
 namespace {
@@ -125,22 +125,23 @@ public:
     void Run() {
         list_.ClearAll({0, 0, 0, 255});
 
-        // A walk numbers the nodes as the canvases' order does: when the
-        // hierarchy changed, both number them again in this frame.
+        // A walk numbers the nodes as the canvases' order does. The numbers
+        // change only with the hierarchy generation, so when it moved both
+        // number them again in this frame; a canvas rebuilt for its own
+        // reasons (a size changed) numbers them as the last walk did.
         RenderSystem::WorldRenderers& world = rs_.worldRenderers();
         const uint64_t hierarchy = HierarchyGeneration();
-        if (hierarchy != world.hierarchyGeneration)
+        const bool walk = hierarchy != world.hierarchyGeneration;
+        if (walk)
             MarkUiHierarchyChanged();
-        const uint64_t ui = UiHierarchyGeneration();
         std::vector<FrameItem> layerItems;
         for (FrameLayer* layer : rt_.Service<FrameLayers>().all()) {
             layer->PrepareFrame();
             layer->Items(layerItems);
         }
-        if (hierarchy != world.hierarchyGeneration || ui != world.uiGeneration) {
+        if (walk) {
             WalkRenderers(world);
             world.hierarchyGeneration = hierarchy;
-            world.uiGeneration = ui;
         }
         CollectRenderers(world);
 

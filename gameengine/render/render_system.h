@@ -147,7 +147,7 @@ public:
 
     // Render internals: the enabled world renderers in hierarchy order, as
     // the last walk over the scenes found them; walked again only when the
-    // hierarchy or the UI's draw order changed.
+    // hierarchy changed.
     struct WorldRenderers;
     WorldRenderers& worldRenderers() { return *world_; }
 
