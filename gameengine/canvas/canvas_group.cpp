@@ -59,12 +59,10 @@ void CanvasGroup::SetIgnoreParentGroups(bool v) {
 }
 
 void CanvasGroup::OnEnable() {
-    ++interactionGeneration;
     MarkUiHierarchyChanged();
 }
 
 void CanvasGroup::OnDisable() {
-    ++interactionGeneration;
     MarkUiHierarchyChanged();
 }
 

@@ -31,7 +31,7 @@ public:
     static bool AllowsInteraction(const GameObject& node);
     // Changes when what AllowsInteraction answers may have changed without
     // the hierarchy changing: a group's interactable or ignoreParentGroups
-    // switched, a group enabled or disabled.
+    // switched. A group enabled, disabled or moved moves HierarchyGeneration.
     static uint64_t InteractionGeneration();
     static bool AllowsRaycasts(const GameObject& node);
 
