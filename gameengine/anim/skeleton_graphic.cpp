@@ -15,9 +15,9 @@ void SkeletonGraphic::SetSkeletonDataAsset(std::shared_ptr<SkeletonData> data) {
     SetVerticesDirty();
 }
 
-std::shared_ptr<Texture> SkeletonGraphic::mainTexture() const {
+const std::shared_ptr<Texture>& SkeletonGraphic::mainTexture() const {
     const auto& data = player_.fields.skeletonDataAsset;
-    return data ? data->texture() : nullptr;
+    return data ? data->texture() : NoTexture();
 }
 
 void SkeletonGraphic::OnEnable() {

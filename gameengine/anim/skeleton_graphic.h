@@ -37,7 +37,7 @@ public:
     float timeScale() const { return player_.fields.timeScale; }
     void SetTimeScale(float s) { player_.fields.timeScale = s; }
 
-    std::shared_ptr<Texture> mainTexture() const override;
+    const std::shared_ptr<Texture>& mainTexture() const override;
     // The animation phase's step.
     void AdvanceFrame(const TimeState& time);
 

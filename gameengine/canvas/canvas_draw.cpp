@@ -82,8 +82,8 @@ void CanvasSystem::Draw(int index, const Camera* cam, const Rect& viewport, Mesh
         Color tint = g.canvasRendererColor();
         Color mat = g.material()->color();
         tint = {tint.r * mat.r, tint.g * mat.g, tint.b * mat.b, tint.a * mat.a * alpha};
-        auto tex = g.mainTexture();
-        sink.Add(mesh, g.transform()->localToWorldMatrix(), tint, tex.get(), clip);
+        const auto& tex = g.mainTexture();
+        sink.Add(mesh, g.transform()->localToWorldMatrix(), tint, tex.get(), clip, &g.recording_);
     }
 }
 

@@ -144,6 +144,11 @@ void Graphic::SetLayoutDirty() {
 
 void Graphic::SetMaterialDirty() {}
 
+const std::shared_ptr<Texture>& Graphic::NoTexture() {
+    static const std::shared_ptr<Texture> none;
+    return none;
+}
+
 float Graphic::pixelScale() const {
     RectTransform* rt = rectTransform();
     if (!rt)

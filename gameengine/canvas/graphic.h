@@ -53,8 +53,9 @@ public:
     const std::shared_ptr<Material>& material() const;
     void SetMaterial(std::shared_ptr<Material> m);
     const std::shared_ptr<Material>& defaultMaterial() const { return Material::defaultMaterial(); }
-    // The texture the mesh is drawn with; null draws plain colour.
-    virtual std::shared_ptr<Texture> mainTexture() const { return nullptr; }
+    // The texture the mesh is drawn with; null draws plain colour. A
+    // reference, since every drawn frame asks each graphic for it.
+    virtual const std::shared_ptr<Texture>& mainTexture() const { return NoTexture(); }
 
     // The nearest enabled canvas above (or on) this node; null outside one.
     Canvas* canvas() const;
@@ -105,6 +106,7 @@ protected:
     void OnDestroy() override;
     // Fills vh with the mesh in local space; the default is the rect in colour.
     virtual void OnPopulateMesh(VertexHelper& vh);
+    static const std::shared_ptr<Texture>& NoTexture();
     // Pixels per canvas unit where this graphic is drawn (text rasterises at it).
     float pixelScale() const;
     // True for meshes that depend on pixelScale (text): rebuilt when it changes.
@@ -123,6 +125,7 @@ private:
     std::shared_ptr<Material> material_;
     Color rendererColor_ = Color::white();
     VertexHelper mesh_;
+    MeshRecording recording_;
     bool verticesDirty_ = true;
     float builtScale_ = 0;
     int depth_ = -1;

@@ -134,9 +134,9 @@ bool Image::hasBorder() const {
     return b.x > 0 || b.y > 0 || b.z > 0 || b.w > 0;
 }
 
-std::shared_ptr<Texture> Image::mainTexture() const {
+const std::shared_ptr<Texture>& Image::mainTexture() const {
     const auto& s = overrideSprite();
-    return s ? s->texture() : nullptr;
+    return s ? s->texture() : NoTexture();
 }
 
 void Image::SetNativeSize() {

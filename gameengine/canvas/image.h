@@ -62,7 +62,7 @@ public:
     float pixelsPerUnit() const;
     bool hasBorder() const;
 
-    std::shared_ptr<Texture> mainTexture() const override;
+    const std::shared_ptr<Texture>& mainTexture() const override;
     // Sizes the rect to the sprite's pixel size.
     void SetNativeSize() override;
 
@@ -100,7 +100,7 @@ public:
     // The part of the texture shown, in texture coordinates (0..1).
     Rect uvRect() const { return uvRect_; }
     void SetUvRect(Rect r);
-    std::shared_ptr<Texture> mainTexture() const override { return texture_; }
+    const std::shared_ptr<Texture>& mainTexture() const override { return texture_; }
     void SetNativeSize() override;
 
 protected:

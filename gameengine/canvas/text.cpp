@@ -91,7 +91,7 @@ int Text::ComputeBestFitSize() const {
     return lo;
 }
 
-std::shared_ptr<Texture> Text::mainTexture() const {
+const std::shared_ptr<Texture>& Text::mainTexture() const {
     return atlas_;
 }
 

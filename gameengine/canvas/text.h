@@ -58,7 +58,7 @@ public:
     // Lines shown by the last build.
     int lineCount() const { return lines_; }
 
-    std::shared_ptr<Texture> mainTexture() const override;
+    const std::shared_ptr<Texture>& mainTexture() const override;
 
     float minWidth() const override { return 0; }
     float preferredWidth() const override;

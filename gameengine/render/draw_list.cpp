@@ -26,18 +26,65 @@ SDL_Rect DrawList::ToTarget(const Rect& s) const {
     return {r.x, r.y, std::max(0, r.w), std::max(0, r.h)};
 }
 
+MeshRecording::MeshRecording() = default;
+MeshRecording::~MeshRecording() = default;
+
+MeshRecording& MeshRecording::operator=(const MeshRecording&) {
+    state_.reset();
+    return *this;
+}
+
+MeshRecording::State& MeshRecording::state() {
+    if (!state_)
+        state_ = std::make_unique<State>();
+    return *state_;
+}
+
+namespace {
+
+template <typename T>
+bool SameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+}  // namespace
+
 bool DrawList::AddMesh(const VertexHelper& mesh, const Matrix4x4& m, Color tint, Texture* texture,
-                       const Rect& clip) {
+                       const Rect& clip, MeshRecording* recording) {
     const auto& verts = mesh.vertices();
     const auto& idx = mesh.indices();
     if (verts.empty() || idx.empty())
         return false;
-    scratch_.resize(verts.size());
+    MeshRecording::State* rec = nullptr;
+    if (recording) {
+        rec = &recording->state();
+        // Compared bit for bit: a difference that changes nothing costs a
+        // recording, never a wrong picture.
+        const int tw = texture ? texture->width() : 0, th = texture ? texture->height() : 0;
+        if (rec->mesh == &mesh && rec->version == mesh.version() && SameBits(rec->matrix, m) &&
+            SameBits(rec->tint, tint) && rec->texture == texture && rec->textureWidth == tw &&
+            rec->textureHeight == th && SameBits(rec->clip, clip) && rec->targetHeight == height_)
+            return Replay(*rec, mesh, texture);
+        rec->mesh = &mesh;
+        rec->version = mesh.version();
+        rec->matrix = m;
+        rec->tint = tint;
+        rec->texture = texture;
+        rec->textureWidth = tw;
+        rec->textureHeight = th;
+        rec->clip = clip;
+        rec->targetHeight = height_;
+        rec->drawn = false;
+        rec->ops.clear();
+        rec->commands.clear();
+    }
+    std::vector<SDL_Vertex>& projected = rec ? rec->vertices : scratch_;
+    projected.resize(verts.size());
     float bx0 = 1e30f, by0 = 1e30f, bx1 = -1e30f, by1 = -1e30f;
     for (size_t i = 0; i < verts.size(); ++i) {
         const UIVertex& v = verts[i];
         Vector3 p = m.MultiplyPoint(v.position);
-        SDL_Vertex& o = scratch_[i];
+        SDL_Vertex& o = projected[i];
         o.position = {p.x, p.y};
         o.color = {Byte(v.color.r * tint.r), Byte(v.color.g * tint.g), Byte(v.color.b * tint.b),
                    Byte(v.color.a * tint.a)};
@@ -54,6 +101,13 @@ bool DrawList::AddMesh(const VertexHelper& mesh, const Matrix4x4& m, Color tint,
     // A mesh wholly inside its clip needs none, and batches with its neighbours.
     bool inside = bx0 >= cx0 && bx1 <= cx1 && by0 >= cy0 && by1 <= cy1;
     SDL_Rect rect = inside ? SDL_Rect{} : ToTarget(clip);
+    if (rec) {
+        rec->drawn = true;
+        rec->inside = inside;
+        rec->rect = rect;
+    }
+    recording_ = rec;
+    const SDL_Vertex* pv = projected.data();
     // Quads that are screen-aligned rectangles go out as copies and fills,
     // which the software renderer does several times faster than triangles;
     // the rest are batched as triangles. Order is kept.
@@ -64,7 +118,7 @@ bool DrawList::AddMesh(const VertexHelper& mesh, const Matrix4x4& m, Color tint,
         auto flushRun = [&](int end) {
             if (start < 0)
                 return;
-            AddTriangles(start, end, texture, inside, rect);
+            AddTriangles(pv, start, end, texture, inside, rect);
             start = -1;
         };
         for (int q = 0; q < static_cast<int>(verts.size()) / 4; ++q) {
@@ -74,20 +128,38 @@ bool DrawList::AddMesh(const VertexHelper& mesh, const Matrix4x4& m, Color tint,
                             ix[4] == b + 3 && ix[5] == b;
             if (standard) {
                 flushRun(q);  // what came before goes first
-                if (DrawRect(b, mesh, texture, inside, rect))
+                if (DrawRect(pv, b, mesh, texture, inside, rect))
                     continue;
             }
             if (start < 0)
                 start = q;
         }
         flushRun(static_cast<int>(verts.size()) / 4);
-        return true;
+    } else {
+        AddMeshTriangles(projected, mesh, texture, inside, rect);
     }
-    Batch(texture, inside, rect);
-    int base = static_cast<int>(verts_.size());
-    verts_.insert(verts_.end(), scratch_.begin(), scratch_.end());
-    for (int i : idx)
-        indices_.push_back(base + i);
+    recording_ = nullptr;
+    return true;
+}
+
+bool DrawList::Replay(const MeshRecording::State& rec, const VertexHelper& mesh, Texture* texture) {
+    if (!rec.drawn)
+        return false;
+    for (const MeshRecording::State::Op& op : rec.ops) {
+        switch (op.kind) {
+            case MeshRecording::State::Op::Kind::Commands:
+                Flush();
+                out_.Add(rec.commands.data() + op.first, rec.commands.data() + op.end);
+                stats_.drawCalls += op.end - op.first;
+                break;
+            case MeshRecording::State::Op::Kind::Quads:
+                AddTriangles(rec.vertices.data(), op.first, op.end, texture, rec.inside, rec.rect);
+                break;
+            case MeshRecording::State::Op::Kind::Mesh:
+                AddMeshTriangles(rec.vertices, mesh, texture, rec.inside, rec.rect);
+                break;
+        }
+    }
     return true;
 }
 
@@ -110,11 +182,13 @@ void DrawList::Batch(Texture* texture, bool inside, const SDL_Rect& clip) {
     }
 }
 
-void DrawList::AddTriangles(int firstQuad, int endQuad, Texture* texture, bool inside,
-                            const SDL_Rect& rect) {
+void DrawList::AddTriangles(const SDL_Vertex* v, int firstQuad, int endQuad, Texture* texture,
+                            bool inside, const SDL_Rect& rect) {
+    if (recording_)
+        recording_->ops.push_back({MeshRecording::State::Op::Kind::Quads, firstQuad, endQuad});
     Batch(texture, inside, rect);
     int base = static_cast<int>(verts_.size()) - firstQuad * 4;
-    verts_.insert(verts_.end(), scratch_.begin() + firstQuad * 4, scratch_.begin() + endQuad * 4);
+    verts_.insert(verts_.end(), v + firstQuad * 4, v + endQuad * 4);
     for (int q = firstQuad; q < endQuad; ++q) {
         int b = base + q * 4;
         for (int k : {0, 1, 2, 2, 3, 0})
@@ -122,9 +196,20 @@ void DrawList::AddTriangles(int firstQuad, int endQuad, Texture* texture, bool i
     }
 }
 
-bool DrawList::DrawRect(int b, const VertexHelper& mesh, Texture* texture, bool inside,
-                        const SDL_Rect& clip) {
-    const SDL_Vertex* v = &scratch_[b];
+void DrawList::AddMeshTriangles(const std::vector<SDL_Vertex>& v, const VertexHelper& mesh,
+                                Texture* texture, bool inside, const SDL_Rect& rect) {
+    if (recording_)
+        recording_->ops.push_back({MeshRecording::State::Op::Kind::Mesh, 0, 0});
+    Batch(texture, inside, rect);
+    int base = static_cast<int>(verts_.size());
+    verts_.insert(verts_.end(), v.begin(), v.end());
+    for (int i : mesh.indices())
+        indices_.push_back(base + i);
+}
+
+bool DrawList::DrawRect(const SDL_Vertex* projected, int b, const VertexHelper& mesh,
+                        Texture* texture, bool inside, const SDL_Rect& clip) {
+    const SDL_Vertex* v = projected + b;
     const auto& src = mesh.vertices();
     // Corners bottom-left, top-left, top-right, bottom-right of the mesh; in
     // target pixels the y axis points down.
@@ -153,12 +238,10 @@ bool DrawList::DrawRect(int b, const VertexHelper& mesh, Texture* texture, bool 
     cmd.clip = inside ? SDL_Rect{} : clip;
     cmd.color = c;
     if (!texture) {
-        Flush();
         cmd.kind = DrawCommand::Kind::Fill;
         cmd.opaque = c.a == 255;
         cmd.dst = dst;
-        out_.Add(cmd);
-        ++stats_.drawCalls;
+        Record(cmd);
         return true;
     }
     // Texture coordinates: u left to right, v bottom to top in the mesh.
@@ -178,15 +261,30 @@ bool DrawList::DrawRect(int b, const VertexHelper& mesh, Texture* texture, bool 
         dst.w = s.w;
     if (std::fabs((yBottom - yTop) - s.h) < 0.5f)
         dst.h = s.h;
-    Flush();
     cmd.kind = DrawCommand::Kind::Copy;
     cmd.scaled = s.w != dst.w || s.h != dst.h;
     cmd.src = s;
     cmd.dst = dst;
     cmd.texture = texture;
+    Record(cmd);
+    return true;
+}
+
+void DrawList::Record(const DrawCommand& cmd) {
+    if (recording_) {
+        // Rect commands in a row replay as one run.
+        auto& ops = recording_->ops;
+        const int n = static_cast<int>(recording_->commands.size());
+        if (!ops.empty() && ops.back().kind == MeshRecording::State::Op::Kind::Commands &&
+            ops.back().end == n)
+            ++ops.back().end;
+        else
+            ops.push_back({MeshRecording::State::Op::Kind::Commands, n, n + 1});
+        recording_->commands.push_back(cmd);
+    }
+    Flush();
     out_.Add(cmd);
     ++stats_.drawCalls;
-    return true;
 }
 
 void DrawList::ClearAll(SDL_Color color) {

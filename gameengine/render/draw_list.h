@@ -71,6 +71,9 @@ public:
     const std::vector<DrawCommand>& commands() const { return commands_; }
 
     void Add(const DrawCommand& c) { commands_.push_back(c); }
+    void Add(const DrawCommand* first, const DrawCommand* end) {
+        commands_.insert(commands_.end(), first, end);
+    }
     // Geometry: vertices and indices (into those vertices).
     void AddGeometry(const DrawCommand& c, const std::vector<SDL_Vertex>& vertices,
                      const std::vector<int>& indices);
@@ -116,9 +119,11 @@ public:
 
     // m maps the mesh's local space to target pixels. Vertex colours are
     // multiplied by tint. Returns false (and draws nothing) when the mesh
-    // lies outside clip, a screen rect.
+    // lies outside clip, a screen rect. With a recording, what the mesh
+    // makes is kept there, and put in again as it is while the mesh and
+    // the way it is drawn stay the same.
     bool AddMesh(const VertexHelper& mesh, const Matrix4x4& m, Color tint, Texture* texture,
-                 const Rect& clip);
+                 const Rect& clip, MeshRecording* recording = nullptr);
     // The whole target in one colour.
     void ClearAll(SDL_Color color);
     // Replaces the pixels of rect (target pixels), unclipped.
@@ -126,13 +131,20 @@ public:
     void Flush();
 
 private:
-    // Records quad q of the mesh (4 vertices from `first`, already projected
-    // into scratch_) as a rectangle copy or fill when it is one; false when
-    // it is not axis-aligned and must go out as triangles.
-    bool DrawRect(int first, const VertexHelper& mesh, Texture* texture, bool inside,
-                  const SDL_Rect& clip);
-    void AddTriangles(int firstQuad, int endQuad, Texture* texture, bool inside,
-                      const SDL_Rect& clip);
+    // Records the quad of the mesh at vertex `first` (its corners projected
+    // into v) as a rectangle copy or fill when it is one; false when it is
+    // not axis-aligned and must go out as triangles.
+    bool DrawRect(const SDL_Vertex* v, int first, const VertexHelper& mesh, Texture* texture,
+                  bool inside, const SDL_Rect& clip);
+    // Quads [firstQuad, endQuad) of the projected vertices v as triangles.
+    void AddTriangles(const SDL_Vertex* v, int firstQuad, int endQuad, Texture* texture,
+                      bool inside, const SDL_Rect& clip);
+    // The projected vertices v with the mesh's own triangles.
+    void AddMeshTriangles(const std::vector<SDL_Vertex>& v, const VertexHelper& mesh,
+                          Texture* texture, bool inside, const SDL_Rect& clip);
+    bool Replay(const MeshRecording::State& rec, const VertexHelper& mesh, Texture* texture);
+    // A rect command, kept in the recording being made.
+    void Record(const DrawCommand& cmd);
     // Starts a new batch unless the pending one has this texture and clip.
     void Batch(Texture* texture, bool inside, const SDL_Rect& clip);
     DrawCommands& out_;
@@ -144,6 +156,33 @@ private:
     Texture* texture_ = nullptr;
     SDL_Rect clip_{};
     bool clipped_ = false;
+    // The recording AddMesh is making, if any.
+    MeshRecording::State* recording_ = nullptr;
+};
+
+// What one mesh drawn one way made: its key, then the commands and triangle
+// runs in the order AddMesh made them.
+struct MeshRecording::State {
+    const VertexHelper* mesh = nullptr;
+    uint64_t version = 0;
+    Matrix4x4 matrix;
+    Color tint;
+    Texture* texture = nullptr;
+    int textureWidth = 0, textureHeight = 0;
+    Rect clip;
+    int targetHeight = 0;
+
+    bool drawn = false;
+    bool inside = false;
+    SDL_Rect rect{};
+    std::vector<SDL_Vertex> vertices;  // projected
+    struct Op {
+        enum class Kind : uint8_t { Commands, Quads, Mesh };
+        Kind kind;
+        int first = 0, end = 0;  // Commands: into commands; Quads: quads
+    };
+    std::vector<Op> ops;
+    std::vector<DrawCommand> commands;
 };
 
 }  // namespace ge

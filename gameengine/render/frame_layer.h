@@ -29,9 +29,11 @@ class MeshSink {
 public:
     // mesh is in the local space of a node with localToWorld; vertex colours
     // are multiplied by tint; clip is a screen rect (pixels, origin
-    // bottom-left). A mesh wholly outside clip is culled.
+    // bottom-left). A mesh wholly outside clip is culled. The mesh's owner
+    // may keep a recording beside it, which spares the work of drawing it
+    // again while neither changes.
     virtual void Add(const VertexHelper& mesh, const Matrix4x4& localToWorld, Color tint,
-                     Texture* texture, const Rect& clip) = 0;
+                     Texture* texture, const Rect& clip, MeshRecording* recording = nullptr) = 0;
     // Something the layer left out before building its mesh (outside every
     // clip rect), counted as culled.
     virtual void Culled() = 0;

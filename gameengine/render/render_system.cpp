@@ -104,8 +104,8 @@ public:
     LayerSink(DrawList& list, RenderStats& stats) : list_(list), stats_(stats) {}
     Matrix4x4 view;
     void Add(const VertexHelper& mesh, const Matrix4x4& localToWorld, Color tint, Texture* texture,
-             const Rect& clip) override {
-        if (list_.AddMesh(mesh, view * localToWorld, tint, texture, clip))
+             const Rect& clip, MeshRecording* recording) override {
+        if (list_.AddMesh(mesh, view * localToWorld, tint, texture, clip, recording))
             ++stats_.graphicsDrawn;
         else
             ++stats_.graphicsCulled;

@@ -11,6 +11,7 @@
 #include <random>
 
 #include "gameengine/canvas/canvas.h"
+#include "gameengine/canvas/canvas_group.h"
 #include "gameengine/canvas/image.h"
 #include "gameengine/canvas/mask.h"
 #include "gameengine/core/api.h"
@@ -69,7 +70,8 @@ protected:
         vr->SetPivot({0, 0});
         vr->SetAnchoredPosition({0, 0});
         vr->SetSizeDelta({30, 30});
-        view->AddComponent<RectMask2D>();
+        mask = view->AddComponent<RectMask2D>();
+        group = view->AddComponent<CanvasGroup>();
         GameObject* box = GameObject::Create("Box", view->transform());
         masked = box->AddComponent<Image>();
         masked->SetColor(Color(1, 0.5f, 0, 0.8f));
@@ -114,6 +116,8 @@ protected:
     SpriteRenderer *a = nullptr, *b = nullptr, *turned = nullptr, *edge = nullptr;
     TextMesh* text = nullptr;
     Image* masked = nullptr;
+    CanvasGroup* group = nullptr;
+    RectMask2D* mask = nullptr;
 };
 
 TEST_F(RenderDamage, PartialFramesDrawWhatWholeFramesDraw) {
@@ -156,6 +160,14 @@ TEST_F(RenderDamage, PartialFramesDrawWhatWholeFramesDraw) {
              masked->rectTransform()->SetAnchoredPosition({-2, 5});
          },
          Shown::Partial},
+        // The image itself stays as it was: what changed is how it is
+        // drawn.
+        {"mask narrowed over a still image",
+         [&] {
+             mask->SetPadding({0, 0, 12, 0});
+         },
+         Shown::Partial},
+        {"group faded", [&] { group->SetAlpha(0.5f); }, Shown::Partial},
         {"two far apart",
          [&] {
              a->transform()->SetPosition({-3, 3, 0});
