@@ -11,21 +11,26 @@
 #include "gameengine/render/sorting_layer.h"
 
 namespace ge {
-namespace {
 
-Canvas* ParentCanvas(const Canvas& c) {
-    for (GameObject* g = c.gameObject()->parent(); g; g = g->parent()) {
+Canvas* Canvas::ParentCanvas() const {
+    const uint64_t generation = HierarchyGeneration();
+    if (parentGeneration_ == generation)
+        return parentCanvas_;
+    Canvas* found = nullptr;
+    for (GameObject* g = gameObject()->parent(); g && !found; g = g->parent()) {
         for (auto& comp : g->components()) {
             if (!ComponentKinds<Canvas>(*comp))
                 continue;
-            if (auto* pc = static_cast<Canvas*>(comp.get()); pc->alive() && pc->enabled())
-                return pc;
+            if (auto* pc = static_cast<Canvas*>(comp.get()); pc->alive() && pc->enabled()) {
+                found = pc;
+                break;
+            }
         }
     }
-    return nullptr;
+    parentCanvas_ = found;
+    parentGeneration_ = generation;
+    return found;
 }
-
-}  // namespace
 
 RenderMode Canvas::renderMode() const {
     if (!isRootCanvas())
@@ -51,7 +56,7 @@ void Canvas::SetOverrideSorting(bool v) {
 int Canvas::sortingOrder() const {
     if (isRootCanvas() || overrideSorting_)
         return sortingOrder_;
-    return ParentCanvas(*this)->sortingOrder();
+    return ParentCanvas()->sortingOrder();
 }
 
 void Canvas::SetSortingOrder(int order) {
@@ -62,7 +67,7 @@ void Canvas::SetSortingOrder(int order) {
 int Canvas::sortingLayerID() const {
     if (isRootCanvas() || overrideSorting_)
         return sortingLayerID_;
-    return ParentCanvas(*this)->sortingLayerID();
+    return ParentCanvas()->sortingLayerID();
 }
 
 void Canvas::SetSortingLayerID(int id) {
@@ -89,12 +94,12 @@ void Canvas::SetScaleFactor(float f) {
 }
 
 bool Canvas::isRootCanvas() const {
-    return ParentCanvas(*this) == nullptr;
+    return ParentCanvas() == nullptr;
 }
 
 Canvas* Canvas::rootCanvas() const {
     const Canvas* c = this;
-    while (Canvas* p = ParentCanvas(*c))
+    while (Canvas* p = c->ParentCanvas())
         c = p;
     return const_cast<Canvas*>(c);
 }
@@ -102,7 +107,7 @@ Canvas* Canvas::rootCanvas() const {
 Canvas* Canvas::sortingCanvas() const {
     const Canvas* c = this;
     while (!c->overrideSorting_) {
-        Canvas* p = ParentCanvas(*c);
+        Canvas* p = c->ParentCanvas();
         if (!p)
             break;
         c = p;

@@ -113,6 +113,11 @@ private:
     mutable std::vector<Graphic*> graphics_;
     uint64_t stamp_ = 0;
     int renderOrder_ = 0;
+    // The nearest enabled canvas above, as of a hierarchy generation: every
+    // question about sorting, mode and scale walks up to the root.
+    Canvas* ParentCanvas() const;
+    mutable Canvas* parentCanvas_ = nullptr;
+    mutable uint64_t parentGeneration_ = 0;
     static const std::vector<Graphic*> kNone;
 };
 

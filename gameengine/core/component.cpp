@@ -27,6 +27,9 @@ void Behaviour::SetEnabled(bool value) {
     if (enabled_ == value)
         return;
     enabled_ = value;
+    // What looks up enabled components above a node (canvases) keeps its
+    // answers for a hierarchy generation, active or not.
+    MarkHierarchyChanged();
     if (!gameObject_ || !gameObject_->activeInHierarchy() || !awoken_ || !alive())
         return;
     if (value) {

@@ -127,6 +127,7 @@ void GameObject::Attach(std::unique_ptr<Component> c) {
         return;
     }
     components_.push_back(std::move(c));
+    MarkHierarchyChanged();
     if (activeInHierarchy_)
         runtime().AwakeComponent(*raw);
 }

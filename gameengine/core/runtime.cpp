@@ -493,6 +493,7 @@ void Runtime::DestroyComponentNow(Component& c) {
         return;
     std::unique_ptr<Component> dead = std::move(*it);
     list.erase(it);
+    MarkHierarchyChanged();
     dead->MarkDestroyed();
     Bury(std::move(dead));
 }

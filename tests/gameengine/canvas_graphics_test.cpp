@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "gameengine/canvas/canvas.h"
 #include "gameengine/canvas/canvas_group.h"
 #include "gameengine/canvas/image.h"
@@ -355,6 +357,57 @@ TEST_F(CanvasGraphics, CustomMeshesRawImagesAndFades) {
     wedge->SetMaterial(nullptr);
     EXPECT_EQ(wedge->material(), Material::defaultMaterial());
     EXPECT_PIXEL(rw.Frame(), 20, 20, Color::green(), 0.02f);
+}
+
+// A nested canvas answers for its root canvas (sorting, mode, scale) after
+// every change above it, including those made while that part of the
+// hierarchy is switched off, where no component wakes or sleeps.
+TEST_F(CanvasGraphics, ANestedCanvasFindsTheCanvasAboveItAfterEveryChange) {
+    canvas->GetComponent<Canvas>()->SetSortingOrder(3);
+    GameObject* middle = Node("Middle", {0, 0, 100, 100});
+    GameObject* innerNode = Node("Inner", {0, 0, 50, 50}, middle);
+    auto* inner = innerNode->AddComponent<Canvas>();
+    GameObject* elsewhere = GameObject::Create("Elsewhere");
+    auto* other = elsewhere->AddComponent<Canvas>();
+    other->SetSortingOrder(9);
+    Canvas* outer = canvas->GetComponent<Canvas>();
+    Canvas* added = nullptr;
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        Canvas* const* root;  // null: the inner canvas is its own root
+        int sortingOrder;
+    };
+    const Step steps[] = {
+        {"nested", [] {}, &outer, 3},
+        {"the canvas above switched off", [&] { outer->SetEnabled(false); }, nullptr, 0},
+        {"and on", [&] { outer->SetEnabled(true); }, &outer, 3},
+        {"its node inactive", [&] { canvas->SetActive(false); }, &outer, 3},
+        {"switched off while its node is inactive", [&] { outer->SetEnabled(false); }, nullptr, 0},
+        {"a canvas added between, still inactive",
+         [&] {
+             added = middle->AddComponent<Canvas>();
+             added->SetSortingOrder(5);
+         },
+         &added, 5},
+        {"that canvas destroyed", [&] { DestroyImmediate(added); }, nullptr, 0},
+        {"active again, the canvas above on",
+         [&] {
+             outer->SetEnabled(true);
+             canvas->SetActive(true);
+         },
+         &outer, 3},
+        {"moved under another canvas",
+         [&] { innerNode->transform()->SetParent(elsewhere->transform()); }, &other, 9},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        Canvas* root = step.root ? *step.root : inner;
+        EXPECT_EQ(inner->isRootCanvas(), step.root == nullptr);
+        EXPECT_EQ(inner->rootCanvas(), root);
+        EXPECT_EQ(inner->sortingOrder(), step.sortingOrder);
+    }
 }
 
 TEST_F(CanvasGraphics, CanvasesAndGraphicsComeInDrawOrder) {
