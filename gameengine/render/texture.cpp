@@ -122,6 +122,10 @@ constexpr uint64_t kKeepHiddenFrames = 300;
 // after this much was freed the upkeep hands the free pages back.
 constexpr size_t kTrimAfterBytes = 1 << 20;
 
+// The walk over every texture runs every few frames: the limits above are
+// many times longer, and most frames of a screen at rest do nothing else.
+constexpr uint64_t kUpkeepEvery = 8;
+
 size_t Bytes(int width, int height) {
     return static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
 }
@@ -324,6 +328,8 @@ void Texture::Upkeep() {
     auto& r = Textures();
     std::lock_guard lock(r.mutex);
     const uint64_t now = ++r.clock;
+    if (now % kUpkeepEvery != 0)
+        return;
     const uint64_t live = render_detail::LiveRendererGeneration();
     for (Texture* t : r.textures) {
         bool copied = t->gpuGeneration_ == live && (t->gpu_ || !t->scaled_.empty());
