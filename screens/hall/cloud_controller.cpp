@@ -1,5 +1,9 @@
 #include "screens/hall/cloud_controller.h"
 
+#include <cmath>
+
+#include "gameengine/canvas/canvas.h"
+#include "gameengine/canvas/graphic.h"
 #include "gameengine/canvas/rect_transform.h"
 #include "gameengine/core/api.h"
 #include "gameengine/core/instantiate.h"
@@ -111,8 +115,30 @@ void CloudController::Drift(float deltaTime) {
             p.x += m_speeds[static_cast<size_t>(i)] * deltaTime;
         }
         if (ge::Transform* cloud = CloudOf(i))
-            cloud->SetLocalPosition(p);
+            cloud->SetLocalPosition(OnWholePixel(*cloud, p));
     }
+}
+
+// A cloud drifts less than a pixel a frame. With its centre between pixels
+// its two edges round to the next pixel in frames of their own, each a
+// changed frame to draw; with the centre on a pixel they move together,
+// once a pixel. Its own position keeps the fractions, so the speed holds.
+ge::Vector3 CloudController::OnWholePixel(ge::Transform& cloud, ge::Vector3 p) const {
+    auto* graphic = cloud.GetComponent<ge::Graphic>();
+    ge::Canvas* canvas = graphic ? graphic->canvas() : nullptr;
+    ge::Transform* area = cloud.parent();
+    if (!canvas || !area)
+        return p;
+    const ge::Camera* camera = canvas->renderCamera();
+    const ge::Vector2 at =
+        ge::RectTransformUtility::WorldToScreenPoint(camera, area->TransformPoint(p));
+    const ge::Vector2 right = ge::RectTransformUtility::WorldToScreenPoint(
+        camera, area->TransformPoint(p + ge::Vector3(1, 0, 0)));
+    const float pixelsPerUnit = right.x - at.x;
+    if (!(pixelsPerUnit > 1e-4f))
+        return p;
+    p.x += (std::round(at.x) - at.x) / pixelsPerUnit;
+    return p;
 }
 
 ge::Routine CloudController::DoMoving() {

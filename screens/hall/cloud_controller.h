@@ -52,6 +52,7 @@ private:
     float NewSpeed();
     void Hold(int slot);
     void Give(int slot);
+    ge::Vector3 OnWholePixel(ge::Transform& cloud, ge::Vector3 p) const;
     ge::Routine DoMoving();
 
     float m_width = 0, m_height = 0;

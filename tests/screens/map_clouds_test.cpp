@@ -1,13 +1,20 @@
 // The map's drifting clouds on a bare area: how many height slots an area
 // holds, which slots count as near the view, the wrap of a cloud that leaves
-// on the right, and a placement repeated without an unload.
+// on the right, a placement repeated without an unload, and a cloud drawn
+// in a window.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "framework/core/gobject.h"
 #include "framework/modules/hotfixed_object.h"
+#include "gameengine/canvas/canvas.h"
+#include "gameengine/canvas/image.h"
 #include "gameengine/canvas/rect_transform.h"
 #include "gameengine/core/game_object.h"
+#include "gameengine/render/camera.h"
+#include "gameengine/render/render_system.h"
 #include "gameengine/testing/testing.h"
 #include "screens/hall/cloud_controller.h"
 
@@ -98,6 +105,61 @@ TEST_F(MapClouds, ACloudLeavingOnTheRightComesBackOnTheLeftWithinItsBand) {
         clouds->Drift(0.5f);
     }
     FAIL() << "no cloud ever left the area";
+}
+
+// A cloud drifts under a pixel a frame in the window the game opens on this
+// machine (518 x 921, a design unit 0.48 px). Were it drawn between pixels,
+// its two edges would round to the next pixel in frames of their own: two
+// changed frames to draw and show for every pixel it moves. On whole
+// pixels, one.
+TEST_F(MapClouds, ADriftingCloudChangesThePictureOncePerPixelItMoves) {
+    constexpr int kWidth = 518, kHeight = 921;
+    ge::RenderSystem& rs = ge::RenderSystem::Open(
+        world.runtime(), {.headless = true, .width = kWidth, .height = kHeight});
+    ge::GameObject* camNode = ge::GameObject::Create("UICamera");
+    camNode->transform()->SetPosition({0, 0, -100});
+    auto* cam = camNode->AddComponent<ge::Camera>();
+    cam->SetOrthographicSize(9.6f);
+    ge::GameObject* root = ge::GameObject::Create("UIRoot");
+    auto* canvas = root->AddComponent<ge::Canvas>();
+    canvas->SetRenderMode(ge::RenderMode::ScreenSpaceCamera);
+    canvas->SetWorldCamera(cam);
+    const float pixelsPerUnit = kWidth / 1080.0f;
+    canvas->SetScaleFactor(pixelsPerUnit);
+    ge::GameObject* area = ge::GameObject::Create("Front", root->transform());
+    auto* areaRect = area->AddComponent<ge::RectTransform>();
+    areaRect->SetAnchorMin({0.5f, 1});
+    areaRect->SetAnchorMax({0.5f, 1});
+    areaRect->SetPivot({0.5f, 1});
+    areaRect->SetSizeDelta({1080, 1500});
+    ge::GameObject* cloud = ge::GameObject::Create("Cloud", area->transform());
+    auto* cloudRect = cloud->AddComponent<ge::RectTransform>();
+    cloudRect->SetAnchorMin({0.5f, 1});
+    cloudRect->SetAnchorMax({0.5f, 1});
+    cloudRect->SetSizeDelta({420, 160});
+    cloud->AddComponent<ge::Image>();
+    CloudController clouds(cloud->transform());
+    ASSERT_EQ(clouds.slotCount(), 1);
+    clouds.Start({0, -750, 0}, 1920);
+    ASSERT_TRUE(clouds.CloudOf(0));
+    world.Step(2);
+
+    const uint64_t shown = rs.framesPresented();
+    const float from = clouds.PositionOf(0).x;
+    for (int frame = 0; frame < 120; ++frame) {
+        world.Step();
+        const ge::Vector2 at =
+            ge::RectTransformUtility::WorldToScreenPoint(cam, clouds.CloudOf(0)->position());
+        ASSERT_NEAR(at.x, std::round(at.x), 1e-2f) << "frame " << frame;
+        const ge::Vector3 own = clouds.PositionOf(0);
+        EXPECT_NEAR(clouds.CloudOf(0)->localPosition().x, own.x, 0.5f / pixelsPerUnit)
+            << "within half a pixel of where it drifted to";
+    }
+    const float pixels = (clouds.PositionOf(0).x - from) * pixelsPerUnit;
+    ASSERT_GT(pixels, 30) << "40 to 59 units a second for two seconds";
+    const auto frames = static_cast<float>(rs.framesPresented() - shown);
+    EXPECT_LE(frames, pixels + 2);
+    EXPECT_GE(frames, pixels - 2);
 }
 
 }  // namespace
