@@ -23,6 +23,7 @@
 #include "gameengine/render/sorting_layer.h"
 #include "gameengine/render/text_mesh.h"
 #include "gameengine/render/texture.h"
+#include "gameengine/render/x11_update.h"
 
 namespace ge {
 namespace {
@@ -425,6 +426,8 @@ void RenderSystem::OpenWith(Runtime& rt, const WindowOptions& o) {
     SDL_RendererInfo info;
     rendererName_ = SDL_GetRendererInfo(renderer_, &info) == 0 ? info.name : "unknown";
     retained_ = rendererName_ == "software";
+    if (!headless && retained_)
+        x11_ = X11Update::For(window_);
     generation_ = render_detail::NextRendererGeneration();
     render_detail::LiveRendererGeneration() = generation_;
     rt_ = &rt;
@@ -484,6 +487,7 @@ void RenderSystem::Close() {
         rt_->RemoveSystem(token_);
         token_ = 0;
     }
+    x11_.reset();
     if (window_)
         SDL_DelEventWatch(&RenderSystem::EventWatch, this);
     if (renderer_) {
@@ -609,9 +613,14 @@ void RenderSystem::PresentPending() {
         // A hidden or minimised window has nothing to update (SDL's own
         // present skips it too).
         bool hidden = SDL_GetWindowFlags(window_) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED);
-        if (!hidden && SDL_UpdateWindowSurfaceRects(window_, pending_->rects.data(),
-                                                    static_cast<int>(pending_->rects.size())) != 0)
-            SDL_RenderPresent(renderer_);
+        const int n = static_cast<int>(pending_->rects.size());
+        if (!hidden) {
+            if (x11_ && pending_->Area() <= X11Update::kMaxPixels &&
+                x11_->Send(SDL_GetWindowSurface(window_), pending_->rects.data(), n))
+                ++framesSent_;
+            else if (SDL_UpdateWindowSurfaceRects(window_, pending_->rects.data(), n) != 0)
+                SDL_RenderPresent(renderer_);
+        }
         ++framesPartial_;
     }
     ++framesPresented_;

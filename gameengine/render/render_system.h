@@ -15,8 +15,9 @@
 // resized, restored), nothing is rasterised or presented. With the software
 // renderer, whose target keeps its pixels, a frame that differs in places
 // is drawn and presented only within the rects where its commands differ
-// from the shown frame's. The frame loop, and with it the game, runs on
-// regardless.
+// from the shown frame's; on X11 a frame changed in a few small rects is
+// sent to the server without waiting for it (x11_update.h). The frame loop,
+// and with it the game, runs on regardless.
 //
 // The renderer (windowed): SDL's software renderer drawing into the
 // window's surface where the machine has no GPU acceleration, which keeps
@@ -50,6 +51,7 @@ namespace ge {
 
 class Runtime;
 class DrawCommands;
+class X11Update;
 struct Damage;
 
 enum class RendererChoice {
@@ -130,6 +132,9 @@ public:
     uint64_t framesPresented() const { return framesPresented_; }
     uint64_t framesPartial() const { return framesPartial_; }
     uint64_t framesSkipped() const { return framesSkipped_; }
+    // Partial frames an X11 window was sent as image requests of their
+    // changed rects, without waiting for the server.
+    uint64_t framesSent() const { return framesSent_; }
     // The pixels of the last frame drawn, read back without drawing.
     FrameImage ReadBack();
     // SDL's name of the renderer in use ("software", "opengl", ...).
@@ -193,6 +198,9 @@ private:
     uint64_t framesPresented_ = 0;
     uint64_t framesPartial_ = 0;
     uint64_t framesSkipped_ = 0;
+    uint64_t framesSent_ = 0;
+    // Windowed software rendering on X11 only.
+    std::unique_ptr<X11Update> x11_;
 };
 
 namespace testing {

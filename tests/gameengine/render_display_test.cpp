@@ -1,6 +1,7 @@
 // The windowed renderer: which one the machine gets, read from a setting or
 // worked out, and a real window on a private X server (Xvfb) drawn by SDL's
-// software renderer without loading the OpenGL stack.
+// software renderer without loading the OpenGL stack, showing every frame
+// as it was drawn.
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,15 @@
 #include "gameengine/canvas/canvas.h"
 #include "gameengine/canvas/image.h"
 #include "gameengine/core/api.h"
+#include "gameengine/render/renderer.h"
 #include "render_fixture.h"
+
+// Last: Xlib's macros (None, Bool, Status) would rewrite the headers above.
+// clang-format off
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+// clang-format on
 
 extern char** environ;
 
@@ -194,6 +203,105 @@ TEST(RenderDisplay, SoftwareWindowDrawsWithoutOpenGl) {
         EXPECT_PIXEL(rs.Capture(), 45, 80, Color::green(), 0.01f);
         EXPECT_EQ(GlLibrariesLoaded(), "");
     }
+}
+
+// The pixels of the window that differ from the frame the renderer holds.
+int PixelsUnlikeTheFrame(RenderSystem& rs) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(rs.window(), &info) || info.subsystem != SDL_SYSWM_X11) {
+        ADD_FAILURE() << "not an X11 window";
+        return -1;
+    }
+    Display* server = info.info.x11.display;
+    // Every request sent so far has been carried out once this returns.
+    XSync(server, False);
+    XImage* shown = XGetImage(server, info.info.x11.window, 0, 0, static_cast<unsigned>(rs.width()),
+                              static_cast<unsigned>(rs.height()), AllPlanes, ZPixmap);
+    if (!shown) {
+        ADD_FAILURE() << "cannot read the window";
+        return -1;
+    }
+    const FrameImage drawn = rs.ReadBack();
+    auto channel = [](unsigned long pixel, unsigned long mask) {
+        int shift = 0;
+        while (mask && !(mask & 1)) {
+            mask >>= 1;
+            ++shift;
+        }
+        return static_cast<int>((pixel >> shift) & mask);
+    };
+    int differ = 0;
+    for (int y = 0; y < drawn.height; ++y) {
+        for (int x = 0; x < drawn.width; ++x) {
+            const unsigned long p = XGetPixel(shown, x, y);
+            const uint8_t* d = &drawn.rgba[(static_cast<size_t>(y) * drawn.width + x) * 4];
+            differ += channel(p, shown->red_mask) != d[0] ||
+                      channel(p, shown->green_mask) != d[1] || channel(p, shown->blue_mask) != d[2];
+        }
+    }
+    XDestroyImage(shown);
+    return differ;
+}
+
+SpriteRenderer* AddSprite(const char* name, const std::shared_ptr<Texture>& texture, Vector3 at,
+                          Color color) {
+    GameObject* go = GameObject::Create(name);
+    go->transform()->SetPosition(at);
+    auto* sr = go->AddComponent<SpriteRenderer>();
+    sr->SetSprite(Sprite::Create(texture, {}, {0.5f, 0.5f}, 4));
+    sr->SetColor(color);
+    return sr;
+}
+
+// A window on a real X server shows what the renderer drew, frame after
+// frame, however the frame reached it: whole through SDL, or as the image
+// requests of its changed rects that nothing waits for. The window's pixels
+// are read back from the server and compared with the frame.
+TEST(RenderDisplay, TheWindowShowsEveryFrameAsItWasDrawn) {
+    XServer x;
+    ASSERT_TRUE(x.ready()) << "Xvfb did not start";
+    testing::World world;
+    RenderSystem& rs = RenderSystem::Open(
+        world.runtime(), {.width = 160, .height = 120, .renderer = RendererChoice::Software});
+    ASSERT_FALSE(rs.headless());
+
+    GameObject* camNode = GameObject::Create("Camera");
+    camNode->transform()->SetPosition({0, 0, -10});
+    auto* cam = camNode->AddComponent<Camera>();
+    cam->SetOrthographicSize(6);
+    cam->SetBackgroundColor(Color(0.1f, 0.2f, 0.3f, 1));
+    // A patterned picture under a sprite that drifts, one that turns and
+    // one that fades: each frame changes a few small rects.
+    auto pattern = Texture::Create(32, 32, Color::white());
+    for (int py = 0; py < 32; ++py)
+        for (int px = 0; px < 32; ++px)
+            pattern->SetPixel(px, py, Color(px / 31.0f, py / 31.0f, (px ^ py) % 2, 1));
+    auto solid = Texture::Create(4, 4, Color::white());
+    AddSprite("Picture", pattern, {0, 0, 0}, Color::white());
+    auto* drifting = AddSprite("Drifting", solid, {-4, 2, 0}, Color(1, 0.5f, 0, 0.7f));
+    drifting->SetSortingOrder(1);
+    auto* turning = AddSprite("Turning", solid, {3, -2, 0}, Color::green());
+    turning->SetSortingOrder(1);
+    auto* fading = AddSprite("Fading", solid, {-3, -3, 0}, Color::red());
+    fading->SetSortingOrder(1);
+
+    world.Step(3);
+    EXPECT_EQ(PixelsUnlikeTheFrame(rs), 0) << "after the first, whole frames";
+    const uint64_t sent = rs.framesSent();
+    for (int frame = 0; frame < 30; ++frame) {
+        SCOPED_TRACE(frame);
+        drifting->transform()->SetPosition({-4 + 0.23f * frame, 2, 0});
+        turning->transform()->SetRotation(Quaternion::Euler(0, 0, 7.0f * frame));
+        fading->SetColor(Color(1, 0, 0, 1 - frame / 30.0f));
+        world.Step();
+        ASSERT_EQ(PixelsUnlikeTheFrame(rs), 0);
+    }
+    EXPECT_GE(rs.framesSent() - sent, 25u) << "the changed rects went out without a wait";
+    // Most of the window changed: shown through SDL's shared image again.
+    cam->SetBackgroundColor(Color(0.8f, 0.7f, 0.1f, 1));
+    world.Step();
+    EXPECT_EQ(PixelsUnlikeTheFrame(rs), 0) << "a whole frame after sent ones";
 }
 
 }  // namespace
