@@ -96,8 +96,11 @@ bool DrawList::AddMesh(const VertexHelper& mesh, const Matrix4x4& m, Color tint,
     }
     float cx0 = clip.x, cx1 = clip.xMax();
     float cy0 = height_ - clip.yMax(), cy1 = height_ - clip.y;
-    if (bx1 <= cx0 || bx0 >= cx1 || by1 <= cy0 || by0 >= cy1)
+    if (bx1 <= cx0 || bx0 >= cx1 || by1 <= cy0 || by0 >= cy1) {
+        if (texture)
+            texture->MarkNearby();
         return false;
+    }
     // A mesh wholly inside its clip needs none, and batches with its neighbours.
     bool inside = bx0 >= cx0 && bx1 <= cx1 && by0 >= cy0 && by1 <= cy1;
     SDL_Rect rect = inside ? SDL_Rect{} : ToTarget(clip);
@@ -143,8 +146,11 @@ bool DrawList::AddMesh(const VertexHelper& mesh, const Matrix4x4& m, Color tint,
 }
 
 bool DrawList::Replay(const MeshRecording::State& rec, const VertexHelper& mesh, Texture* texture) {
-    if (!rec.drawn)
+    if (!rec.drawn) {
+        if (texture)
+            texture->MarkNearby();
         return false;
+    }
     for (const MeshRecording::State::Op& op : rec.ops) {
         switch (op.kind) {
             case MeshRecording::State::Op::Kind::Commands:

@@ -281,6 +281,15 @@ void Texture::MarkShown() {
     shown_ = Textures().clock;
 }
 
+void Texture::MarkNearby() {
+    const uint64_t now = Textures().clock;
+    shown_ = now;
+    const bool copied =
+        gpuGeneration_ == render_detail::LiveRendererGeneration() && (gpu_ || !scaled_.empty());
+    if (!copied)
+        pixelsUsed_ = now;
+}
+
 SDL_Surface* Texture::Pixels() const {
     pixelsUsed_ = Textures().clock;
     if (surface_)

@@ -115,11 +115,17 @@ public:
     // A recorded frame shows this texture (the renderer marks every frame's
     // textures, drawn or only kept on screen).
     void MarkShown();
+    // Something live is drawn with it but lay off the screen or outside its
+    // clip this frame (a picture the map loaded ahead of the scroll): it may
+    // be on screen in the next one, so what drawing it needs stays, its
+    // renderer copies as if shown, and its pixels while it has no copy.
+    void MarkNearby();
 
     // Frees what textures of the live runtime no longer need: pixels unused
-    // for a while, and scaled copies that newer draws of the same texture
-    // replaced. The runtime calls it after every frame; its clock advances
-    // only on frames that drew, so a still screen keeps everything.
+    // for a while, renderer copies no frame showed for a while, and scaled
+    // copies that newer draws of the same texture replaced. The runtime
+    // calls it after every frame; it counts frames, and looks over the
+    // textures every few.
     static void Upkeep();
 
 private:

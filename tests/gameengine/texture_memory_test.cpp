@@ -200,6 +200,32 @@ TEST_F(TextureMemory, CopiesOfATextureNoFrameShowsAreFreedAndMadeAgain) {
     EXPECT_EQ(t.rendererCopies(), 2u);
 }
 
+// What lies just off the screen (the map's next pictures, loaded ahead of
+// the scroll) may be on it in the next frame: it keeps what drawing it needs
+// however long it waits there, its renderer copies, or its pixels while it
+// has none, so the frame that brings it in decodes nothing. Switched off, it
+// gives them back.
+TEST_F(TextureMemory, ATextureJustOffTheScreenKeepsWhatDrawingItNeeds) {
+    SpriteRenderer* drawn = Show(0, 10);
+    rw.world.Step(1);
+    const Texture& t = *sprite->texture();
+    ASSERT_EQ(t.rendererCopies(), 1u);
+    const std::string png = PatternPng(rw.world.contentDir() / "Resources/Textures/ahead.png");
+    auto ahead = Texture::FromBytes(png, "ahead");
+    SpriteRenderer* waiting = Show(12, 10);
+    waiting->SetSprite(Sprite::Create(ahead, {}, {0.5f, 0.5f}, 10));
+    drawn->transform()->SetPosition({-12, 0, 0});
+    rw.world.Step(kPastHidden + 600);
+    EXPECT_EQ(t.rendererCopies(), 1u) << "drawn before, off the screen since";
+    EXPECT_TRUE(ahead->pixelsInMemory()) << "never drawn, off the screen";
+
+    drawn->gameObject()->SetActive(false);
+    waiting->gameObject()->SetActive(false);
+    rw.world.Step(kPastHidden + 600);
+    EXPECT_EQ(t.rendererCopies(), 0u);
+    EXPECT_FALSE(ahead->pixelsInMemory());
+}
+
 TEST_F(TextureMemory, ScaledCopiesThatLaterDrawsReplacedAreFreed) {
     SpriteRenderer* growing = Show(0, 2.5f);
     // A tween: a new size every frame (32, 40, 50, 64 px), each a scaled copy.
