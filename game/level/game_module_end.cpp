@@ -59,12 +59,20 @@ void GameModule::OnGamePass() {
     }
     InterstitialRule::AddScore(InterstitialRule::kWinScore);
     PlaySfx("winGirl");
-    m_winEffectView->Show(Guard<>([this, isPassCurrentLast, newRecord] {
+    const int scoreAtPass = m_gameInfo->score;
+    m_winEffectView->Show(Guard<>([this, isPassCurrentLast, newRecord, scoreAtPass] {
         StopBgm();
         PlaySfx("win");
+        // Bubbles still falling when the board emptied score as they land,
+        // during the effect: the record follows the score the panel shows.
+        bool record = newRecord;
+        if (m_gameInfo->score > scoreAtPass) {
+            auto user = UserInfo::GetInstance();
+            user->Batch([&] { record = SaveWinRecord() || record; });
+        }
         auto close = Guard<>([this, isPassCurrentLast] { OnWinClose(isPassCurrentLast); });
         m_winView->Show(m_gameInfo->currentLevel == kLastLevel, m_gameInfo->score,
-                        m_gameInfo->starCount(), newRecord, close, close);
+                        m_gameInfo->starCount(), record, close, close);
     }));
 }
 

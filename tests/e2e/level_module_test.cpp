@@ -7,6 +7,7 @@
 #include "level_fixture.h"
 
 #include "framework/modules/module.h"
+#include "game/board/map_event.h"
 #include "game/level/game_view.h"
 #include "gameengine/audio/audio_clip.h"
 #include "gameengine/core/class_registry.h"
@@ -127,6 +128,26 @@ TEST_F(LevelModule, TheWinPanelsButtonsLeaveOnceWhileTheInterstitialShows) {
         leaves += line.find("onNextLevel") != std::string::npos;
     EXPECT_EQ(leaves, 1);
     ge::ads::Sdk::Reset();
+}
+
+// The win is written when the board empties, so a program killed during the
+// win effect keeps it; bubbles that were still falling then score as they
+// land, during the effect, and the record and stars follow them.
+TEST_F(LevelModule, AWinsRecordHoldsTheScoreOfTheBubblesThatFellLast) {
+    ASSERT_NO_FATAL_FAILURE(Boot());
+    ASSERT_NO_FATAL_FAILURE(Play(1));
+    ASSERT_NO_FATAL_FAILURE(Shoot(0, 2));
+    ASSERT_EQ(game()->phase(), Phase::Won);
+    ASSERT_TRUE(profile()->levelInfos[0].isPass) << "written with the win";
+    // What a bubble landing during the effect posts.
+    auto landed = std::make_shared<RareDaros::Quillory::Game::MapEvent>();
+    landed->intValue = 1000;
+    game()->OnScoreAddEvent(landed);
+    ASSERT_TRUE(world.StepUntil([&] { return Shown("WinClearView"); }, 600));
+    const Common::LevelInfo record = profile()->levelInfos[0];
+    EXPECT_EQ(record.score, game()->gameInfo().score);
+    EXPECT_EQ(record.starCount, game()->gameInfo().starCount());
+    EXPECT_EQ(profile()->starCount(), record.starCount);
 }
 
 TEST_F(LevelModule, QuitBeforeTheFirstShotCostsNoLifeAfterItOne) {
