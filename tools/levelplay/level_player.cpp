@@ -104,17 +104,26 @@ private:
 
     LevelResult Won() {
         result_.won = true;
-        // The record is written once the win effect has played; the score
-        // may still grow with the final drop until then.
+        // The record is written with the win and again when the win effect
+        // has played, once the final drop has scored: the panel shows then.
+        ge::testing::UiDriver ui(world_);
+        auto panelShown = [&] {
+            for (const char* root : {"Engine/UIRoot/ModalRoot/", "Engine/UIRoot/NormalRoot/"}) {
+                try {
+                    if (ui.IsActive(std::string(root) + "WinClearView"))
+                        return true;
+                } catch (const std::exception&) {
+                }
+            }
+            return false;
+        };
+        for (int i = 0; i < Seconds(30) && !panelShown(); ++i)
+            Step();
         auto profile = Common::UserInfo::GetInstance();
         const Common::LevelInfo* record = nullptr;
-        for (int i = 0; i < Seconds(30) && !record; ++i) {
-            for (const auto& info : profile->levelInfos)
-                if (info.level == level_ && info.isPass)
-                    record = &info;
-            if (!record)
-                Step();
-        }
+        for (const auto& info : profile->levelInfos)
+            if (info.level == level_ && info.isPass)
+                record = &info;
         if (record) {
             result_.score = record->score;
             result_.stars = record->starCount;
