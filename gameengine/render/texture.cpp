@@ -284,9 +284,7 @@ void Texture::MarkShown() {
 void Texture::MarkNearby() {
     const uint64_t now = Textures().clock;
     shown_ = now;
-    const bool copied =
-        gpuGeneration_ == render_detail::LiveRendererGeneration() && (gpu_ || !scaled_.empty());
-    if (!copied)
+    if (!HasCopyFor(render_detail::LiveRendererGeneration()))
         pixelsUsed_ = now;
 }
 
@@ -341,7 +339,7 @@ void Texture::Upkeep() {
         return;
     const uint64_t live = render_detail::LiveRendererGeneration();
     for (Texture* t : r.textures) {
-        bool copied = t->gpuGeneration_ == live && (t->gpu_ || !t->scaled_.empty());
+        bool copied = t->HasCopyFor(live);
         // The pixels stay while a copy exists, or can be made again.
         if (copied && now - t->shown_ > kKeepHiddenFrames) {
             r.freedSinceTrim += t->CopyBytes();

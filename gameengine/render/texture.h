@@ -144,6 +144,10 @@ private:
     FilterMode filter_ = FilterMode::Bilinear;
     void DropCopies();
     size_t CopyBytes() const;
+    // A renderer copy, plain or scaled, exists for renderer generation live.
+    bool HasCopyFor(uint64_t live) const {
+        return gpuGeneration_ == live && (gpu_ || !scaled_.empty());
+    }
     // Forgets copies of an earlier renderer and brings the ones of this
     // renderer up to date with the pixels after Apply.
     void Sync(uint64_t generation);
